@@ -1,0 +1,15 @@
+#include "framework/CorvelIds.h"
+
+namespace corvel::ids
+{
+const juce::String bypass { "bypass" };
+const juce::Identifier abCompare { "AB_COMPARE" };
+const juce::Identifier id { "id" };
+const juce::Identifier param { "PARAM" };
+const juce::Identifier savedBy { "savedBy" };
+const juce::Identifier presetName { "presetName" };
+const juce::Identifier snapshot { "SNAPSHOT" };
+const juce::Identifier stateVersion { "stateVersion" };
+const juce::Identifier uiScale { "uiScale" };
+const juce::Identifier value { "value" };
+} // namespace corvel::ids

@@ -1,0 +1,258 @@
+#include "framework/CorvelProcessor.h"
+
+namespace corvel
+{
+namespace
+{
+    const juce::Identifier stateType { "CORVEL_STATE" };
+}
+
+CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  const juce::String& shortName,
+                                  std::vector<FactoryPreset> factoryPresets)
+    : CorvelProcessor (std::move (layout), shortName, std::move (factoryPresets), Options {})
+{
+}
+
+// The parameter state gets no undo manager of its own: the library would otherwise record every
+// value it flushes into the tree, host automation included. Undo steps come only from the gesture
+// listener below, which writes through `undoManager` while a gesture is open.
+CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  const juce::String& shortName,
+                                  std::vector<FactoryPreset> factoryPresets,
+                                  Options options)
+    : juce::AudioProcessor (makeBusesProperties (options)),
+      parameters (*this, nullptr, stateType, withBypassParameter (std::move (layout))),
+      monoToStereo (options.monoToStereo)
+{
+    juce::ignoreUnused (shortName, factoryPresets);
+
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
+    jassert (bypassParameter != nullptr);
+
+    addListener (this);
+}
+
+CorvelProcessor::~CorvelProcessor()
+{
+    removeListener (this);
+}
+
+juce::AudioProcessor::BusesProperties CorvelProcessor::makeBusesProperties (Options options)
+{
+    auto buses = BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    if (options.sidechain)
+        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+
+    return buses;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout CorvelProcessor::withBypassParameter (
+    juce::AudioProcessorValueTreeState::ParameterLayout layout)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::bypass, 1 }, "Bypass", false));
+    return layout;
+}
+
+//==============================================================================
+const juce::String CorvelProcessor::getName() const
+{
+   #ifdef JucePlugin_Name
+    return JucePlugin_Name;
+   #else
+    return "Corvel";
+   #endif
+}
+
+double CorvelProcessor::getTailLengthSeconds() const
+{
+    const auto rate = getSampleRate();
+    return rate > 0.0 ? (double) getLatencySamples() / rate : 0.0;
+}
+
+void CorvelProcessor::reset()
+{
+    resetRequested.exchange (true);
+}
+
+void CorvelProcessor::releaseResources()
+{
+    prepared.exchange (false);
+}
+
+bool CorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.getMainOutputChannelSet();
+    const auto mainInput = layouts.getMainInputChannelSet();
+
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    if (! isMonoOrStereo (mainOutput))
+        return false;
+
+    const auto inputMatches = mainInput == mainOutput
+                              || (monoToStereo && mainInput == juce::AudioChannelSet::mono()
+                                  && mainOutput == juce::AudioChannelSet::stereo());
+    if (! inputMatches)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sidechain = layouts.getChannelSet (true, 1);
+
+        if (! sidechain.isDisabled() && ! isMonoOrStereo (sidechain))
+            return false;
+    }
+
+    return true;
+}
+
+void CorvelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparing.store (true);
+    sampleRate = newSampleRate;
+    inputAnalyzer.sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    outputAnalyzer.sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    resetRequested.store (false);
+    prepareDsp (newSampleRate, maximumExpectedSamplesPerBlock);
+    resetDsp();
+    firstBlock = true;
+    preparing.store (false);
+    prepared.store (true);
+}
+
+void CorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (resetRequested.exchange (false))
+    {
+        resetDsp();
+        firstBlock = true;
+    }
+
+    inputMeter.measureBlock (buffer);
+    inputAnalyzer.push (buffer);
+
+    if (bypassParameter->get())
+    {
+        processWhileBypassed (buffer);
+        firstBlock = true;
+    }
+    else
+    {
+        processDsp (buffer, nullptr);
+        firstBlock = false;
+    }
+
+    outputMeter.measureBlock (buffer);
+    outputAnalyzer.push (buffer);
+}
+
+void CorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+bool CorvelProcessor::copyDrySignal (juce::AudioBuffer<float>&, int, int)
+{
+    return false;
+}
+
+void CorvelProcessor::processWhileBypassed (juce::AudioBuffer<float>&) {}
+
+void CorvelProcessor::upgradeState (juce::ValueTree&, int) {}
+
+void CorvelProcessor::setLatency (int samples)
+{
+    latencySamples = samples;
+    setLatencySamples (samples);
+}
+
+float CorvelProcessor::getUiScale() const
+{
+    return (float) parameters.state.getProperty (ids::uiScale, 1.0);
+}
+
+void CorvelProcessor::setUiScale (float scale)
+{
+    parameters.state.setProperty (ids::uiScale, scale, nullptr);
+}
+
+//==============================================================================
+// Only the message thread records: changes from the audio thread or a host's automation thread
+// never become undo steps, and `openGestures` needs no lock.
+void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    if (openGestures.empty())
+    {
+        undoManager.beginNewTransaction();
+    }
+    else if (openGestures.count (parameterIndex) > 0)
+    {
+        // The same parameter began again without having ended: a new edit, so a new undo step.
+        openGestures.clear();
+        undoManager.beginNewTransaction();
+    }
+
+    openGestures.insert (parameterIndex);
+}
+
+void CorvelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    openGestures.erase (parameterIndex);
+}
+
+void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    if (prepared.load() && ! preparing.load())
+    {
+        const auto productLatency = currentLatencySamples();
+
+        if (productLatency >= 0 && productLatency != getLatencySamples())
+            setLatencySamples (productLatency);
+    }
+
+    if (openGestures.count (parameterIndex) == 0)
+        return;
+
+    const auto& allParameters = getParameters();
+
+    if (! juce::isPositiveAndBelow (parameterIndex, allParameters.size()))
+        return;
+
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (allParameters[parameterIndex]);
+
+    if (ranged == nullptr)
+        return;
+
+    auto node = parameters.state.getChildWithProperty (ids::id, ranged->paramID);
+
+    if (node.isValid())
+        node.setProperty (ids::value, ranged->convertFrom0to1 (newValue), &undoManager);
+}
+} // namespace corvel

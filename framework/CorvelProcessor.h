@@ -1,0 +1,144 @@
+#pragma once
+
+#include "framework/AnalyzerFifo.h"
+#include "framework/CorvelIds.h"
+#include "framework/FactoryPreset.h"
+#include "framework/LevelMeterSource.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <set>
+#include <vector>
+
+namespace corvel
+{
+/** The host-facing audio processor every product of the family derives from.
+
+    The base owns what is the same in every product: buses and the layout rule, the parameter state
+    with the appended "bypass" parameter, the undo history fed by parameter gestures, meters and
+    analyser feeds, the latency-aligned dry path with bypass, delta and level match, and the host
+    state. A product supplies its parameter layout, short name and factory presets, and implements
+    the processing hooks.
+*/
+class CorvelProcessor : public juce::AudioProcessor,
+                        private juce::AudioProcessorListener
+{
+public:
+    struct Options
+    {
+        bool sidechain = false;      // an optional stereo "Sidechain" input, disabled by default
+        bool monoToStereo = false;   // accept a mono main input with a stereo main output
+    };
+
+    CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                     const juce::String& shortName,
+                     std::vector<FactoryPreset> factoryPresets,
+                     Options options);
+
+    CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                     const juce::String& shortName,
+                     std::vector<FactoryPreset> factoryPresets);
+
+    ~CorvelProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    double getTailLengthSeconds() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Product hooks.
+    virtual void prepareDsp (double newSampleRate, int maxBlockSize) = 0;
+    virtual void processDsp (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain) = 0;
+    virtual void resetDsp() {}
+    /** Fills `destination` with the product's own dry signal; false when it has none. */
+    virtual bool copyDrySignal (juce::AudioBuffer<float>& destination, int numChannels, int numSamples);
+    virtual void processWhileBypassed (juce::AudioBuffer<float>& main);
+    virtual void upgradeState (juce::ValueTree& state, int fromVersion);
+    /** The product's latency outside setLatency(), or -1 when it has none to report. */
+    virtual int currentLatencySamples() const { return -1; }
+
+    //==============================================================================
+    /** The product reports its processing latency here. */
+    void setLatency (int samples);
+
+    /** The editor's interface scale, kept in the state without the undo manager. */
+    float getUiScale() const;
+    void setUiScale (float scale);
+
+    //==============================================================================
+    // Read and written directly by the product and the editor.
+    juce::UndoManager undoManager { 30000, 30 };
+    std::set<int> openGestures;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    bool monoToStereo = false;
+
+    LevelMeterSource inputMeter, outputMeter;
+    AnalyzerFifo inputAnalyzer, outputAnalyzer;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> productDry;
+    juce::AudioBuffer<float> sidechainCopy;
+
+    int latencyFadeSamples = 441;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaGain { 0.0f };
+    std::atomic<bool> deltaEnabled { false };
+
+    std::atomic<bool> levelMatchEnabled { false };
+    bool bypassCompareActive = false;
+    bool savedLevelMatch = false;
+
+    int latencySamples = 0;
+    bool firstBlock = true;
+    std::atomic<bool> resetRequested { false };
+    int samplesSinceFirstBlock = 1 << 30;
+    int productDryStart = 0;
+    bool jumpRamps = true;
+    int wetMuteSamples = 0;
+    bool latencyTracking = false;
+    int latencyTrackedSamples = 0;
+    int wetFadeRemaining = 0, wetFadeLength = 0;
+    int muteAfterFade = 0;
+    float wetFadeStartGain = 0.0f;
+    double sampleRate = 44100.0;
+    int declickLength = 308, declickPosition = 308;
+    bool declickArmed = false;
+    float lastOutput[2] {};
+    float declickStep[2] {};
+    juce::uint32 lastBlockTime = 0;
+    juce::int64 expectedHostPosition = -1;
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> preparing { false };
+
+private:
+    static BusesProperties makeBusesProperties (Options options);
+    static juce::AudioProcessorValueTreeState::ParameterLayout withBypassParameter (
+        juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
+    // Gestures from the message thread become undo transactions; see the .cpp.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelProcessor)
+};
+} // namespace corvel
