@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The family's per-user settings file, shared by every instance of every product in a process.
+
+    Its one key is "skin": "dark" for the studio skin, "instrument" (the default) for the light one.
+    It lives in the user's application-data folder (on Linux ~/.config/Tamsel Engineering/settings.xml),
+    never in a visible folder of the home directory. Message thread only.
+*/
+namespace corvel
+{
+namespace settingsKeys
+{
+    inline constexpr const char* skin = "skin";
+}
+
+/** The options the settings file is opened with. */
+juce::PropertiesFile::Options settingsFileOptions();
+
+/** Where the settings file lives for the current user. */
+juce::File settingsFileLocation();
+
+/** The shared settings file, created on first use and kept until the module unloads.
+
+    A missing or unreadable file reads as empty; a failed save is not reported.
+*/
+juce::PropertiesFile& getSettingsFile();
+
+} // namespace corvel
