@@ -1,0 +1,72 @@
+#include "tests/support/HostRunner.h"
+
+namespace corvel::test
+{
+namespace
+{
+/** The host prints its report as the one line that starts with '{'. */
+juce::var findReport (const juce::String& output)
+{
+    for (auto& line : juce::StringArray::fromLines (output))
+        if (line.trimStart().startsWithChar ('{'))
+            if (auto parsed = juce::JSON::parse (line); parsed.isObject())
+                return parsed;
+
+    return {};
+}
+}
+
+juce::String testHostPath()
+{
+    return CORVEL_TEST_HOST;
+}
+
+HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
+{
+    HostRun run;
+    juce::StringArray command (testHostPath());
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        run.output = "could not start " + testHostPath();
+        return run;
+    }
+
+    // Reading while the host runs keeps a large report from filling the pipe and stalling it.
+    juce::MemoryOutputStream collected;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    char chunk[4096];
+
+    for (;;)
+    {
+        const auto read = process.readProcessOutput (chunk, (int) sizeof (chunk));
+
+        if (read > 0)
+        {
+            collected.write (chunk, (size_t) read);
+            continue;
+        }
+
+        if (! process.isRunning())
+            break;
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            process.kill();
+            run.output = collected.toString();
+            return run;
+        }
+
+        juce::Thread::sleep (2);
+    }
+
+    run.finished = true;
+    run.exitCode = (int) process.getExitCode();
+    run.output = collected.toString();
+    run.json = findReport (run.output);
+    return run;
+}
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace corvel::test
+{
+/** What one run of the test host left behind. */
+struct HostRun
+{
+    bool finished = false;      // false when the host had to be killed at the timeout
+    int exitCode = -1;
+    juce::String output;        // stdout and stderr, in the order the pipe delivered them
+    juce::var json;             // the report object; void when the output held none
+
+    bool succeeded() const { return finished && exitCode == 0 && json.getProperty ("ok", false).operator bool(); }
+    juce::String error() const { return json.getProperty ("error", {}).toString(); }
+};
+
+/** Runs the test host (CORVEL_TEST_HOST) with the given arguments and waits for it. The
+    host prints one JSON object per run; it is found in the output even when stderr text
+    surrounds it. */
+HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds = 60000);
+
+/** The path of the test host binary built with the tests. */
+juce::String testHostPath();
+}

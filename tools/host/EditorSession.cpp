@@ -1,0 +1,82 @@
+#include "EditorSession.h"
+
+#include "HostError.h"
+#include "ScreenGrab.h"
+
+namespace corvel::host
+{
+namespace
+{
+class EditorWindow final : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow (const juce::String& title)
+        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+    }
+
+    void closeButtonPressed() override { closeRequested = true; }
+
+    bool closeRequested = false;
+};
+}
+
+juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const juce::File& screenshot)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        throw HostError ("no display: set DISPLAY (for example under xvfb-run) to open the editor");
+
+    auto result = juce::var (new juce::DynamicObject());
+    auto* o = result.getDynamicObject();
+    o->setProperty ("hasEditor", plugin.hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
+    o->setProperty ("opened", editor != nullptr);
+
+    if (editor == nullptr)
+        throw HostError ("the plug-in did not create an editor");
+
+    {
+        EditorWindow window (plugin.getName());
+        window.setContentNonOwned (editor.get(), true);
+        window.setResizable (editor->isResizable(), false);
+        window.centreWithSize (window.getWidth(), window.getHeight());
+        window.setVisible (true);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) std::lround (seconds * 1000.0));
+
+        o->setProperty ("width", editor->getWidth());
+        o->setProperty ("height", editor->getHeight());
+        o->setProperty ("resizable", editor->isResizable());
+        o->setProperty ("closedByUser", window.closeRequested);
+
+        if (screenshot != juce::File())
+        {
+            auto image = grabFromScreen (*editor);
+            o->setProperty ("screenshotSource", image.isValid() ? "screen" : "component");
+
+            if (! image.isValid())
+                image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+            juce::PNGImageFormat png;
+            screenshot.deleteFile();
+            juce::FileOutputStream stream (screenshot);
+
+            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+                throw HostError ("cannot write the screenshot " + screenshot.getFullPathName());
+
+            o->setProperty ("screenshot", screenshot.getFullPathName());
+        }
+
+        window.clearContentComponent();
+    }
+
+    // The editor goes before the instance, and the loop runs once more so the plug-in's
+    // deferred clean-up happens while it is still loaded.
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    o->setProperty ("closed", true);
+    return result;
+}
+}
