@@ -23,10 +23,10 @@ CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterL
                                   Options options)
     : juce::AudioProcessor (makeBusesProperties (options)),
       parameters (*this, nullptr, stateType, withBypassParameter (std::move (layout))),
-      monoToStereo (options.monoToStereo)
+      monoToStereo (options.monoToStereo),
+      presetManager (parameters, shortName, std::move (factoryPresets), &undoManager),
+      abCompare (parameters, &undoManager)
 {
-    juce::ignoreUnused (shortName, factoryPresets);
-
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
     jassert (bypassParameter != nullptr);
 
@@ -113,61 +113,6 @@ bool CorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return true;
 }
 
-void CorvelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
-{
-    preparing.store (true);
-    sampleRate = newSampleRate;
-    inputAnalyzer.sampleRate.store (newSampleRate, std::memory_order_relaxed);
-    outputAnalyzer.sampleRate.store (newSampleRate, std::memory_order_relaxed);
-    resetRequested.store (false);
-    prepareDsp (newSampleRate, maximumExpectedSamplesPerBlock);
-    resetDsp();
-    firstBlock = true;
-    preparing.store (false);
-    prepared.store (true);
-}
-
-void CorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    if (resetRequested.exchange (false))
-    {
-        resetDsp();
-        firstBlock = true;
-    }
-
-    inputMeter.measureBlock (buffer);
-    inputAnalyzer.push (buffer);
-
-    if (bypassParameter->get())
-    {
-        processWhileBypassed (buffer);
-        firstBlock = true;
-    }
-    else
-    {
-        processDsp (buffer, nullptr);
-        firstBlock = false;
-    }
-
-    outputMeter.measureBlock (buffer);
-    outputAnalyzer.push (buffer);
-}
-
-void CorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (const auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void CorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 //==============================================================================
 bool CorvelProcessor::copyDrySignal (juce::AudioBuffer<float>&, int, int)
 {
@@ -177,12 +122,6 @@ bool CorvelProcessor::copyDrySignal (juce::AudioBuffer<float>&, int, int)
 void CorvelProcessor::processWhileBypassed (juce::AudioBuffer<float>&) {}
 
 void CorvelProcessor::upgradeState (juce::ValueTree&, int) {}
-
-void CorvelProcessor::setLatency (int samples)
-{
-    latencySamples = samples;
-    setLatencySamples (samples);
-}
 
 float CorvelProcessor::getUiScale() const
 {
@@ -202,15 +141,21 @@ void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
+    // A held transaction (a preset load, an A/B switch) takes in every gesture made inside it.
+    const auto startsNewStep = heldUndoTransactions == 0;
+
     if (openGestures.empty())
     {
-        undoManager.beginNewTransaction();
+        if (startsNewStep)
+            undoManager.beginNewTransaction();
     }
     else if (openGestures.count (parameterIndex) > 0)
     {
         // The same parameter began again without having ended: a new edit, so a new undo step.
         openGestures.clear();
-        undoManager.beginNewTransaction();
+
+        if (startsNewStep)
+            undoManager.beginNewTransaction();
     }
 
     openGestures.insert (parameterIndex);

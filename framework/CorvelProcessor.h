@@ -1,9 +1,13 @@
 #pragma once
 
+#include "framework/ABCompare.h"
 #include "framework/AnalyzerFifo.h"
 #include "framework/CorvelIds.h"
+#include "framework/DryDelayLine.h"
 #include "framework/FactoryPreset.h"
 #include "framework/LevelMeterSource.h"
+#include "framework/LoudnessMatcher.h"
+#include "framework/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -78,6 +82,10 @@ public:
     /** The product reports its processing latency here. */
     void setLatency (int samples);
 
+    /** Alt-click on the Bypass chip: bypass on with level match forced on, and back. Message
+        thread; returns the new compare state. */
+    bool toggleBypassCompare();
+
     /** The editor's interface scale, kept in the state without the undo manager. */
     float getUiScale() const;
     void setUiScale (float scale);
@@ -86,9 +94,14 @@ public:
     // Read and written directly by the product and the editor.
     juce::UndoManager undoManager { 30000, 30 };
     std::set<int> openGestures;
+    /** While above 0, gestures join the undo transaction already begun, so a preset load or an A/B
+        switch stays one undo step; see ScopedUndoTransaction. Message thread only. */
+    int heldUndoTransactions = 0;
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioParameterBool* bypassParameter = nullptr;
     bool monoToStereo = false;
+    PresetManager presetManager;
+    ABCompare abCompare;
 
     LevelMeterSource inputMeter, outputMeter;
     AnalyzerFifo inputAnalyzer, outputAnalyzer;
@@ -96,12 +109,14 @@ public:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> productDry;
     juce::AudioBuffer<float> sidechainCopy;
+    DryDelayLine dryDelay;
 
     int latencyFadeSamples = 441;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaGain { 0.0f };
     std::atomic<bool> deltaEnabled { false };
 
+    LoudnessMatcher loudnessMatcher;
     std::atomic<bool> levelMatchEnabled { false };
     bool bypassCompareActive = false;
     bool savedLevelMatch = false;
@@ -132,6 +147,27 @@ private:
     static BusesProperties makeBusesProperties (Options options);
     static juce::AudioProcessorValueTreeState::ParameterLayout withBypassParameter (
         juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
+    // The steps of processBlock, in the order the block runs them (CorvelProcessorAudioPath.cpp).
+    bool isBypassed() const noexcept;
+    int dryDelayTarget() const noexcept;
+    void resetDryDelay() noexcept;
+    void restartProcessing();
+    void honourResetRequest (juce::uint32 now);
+    juce::int64 readHostPosition() const;
+    void detectTransportGap (juce::uint32 now, juce::int64 hostPosition, bool bypassed);
+    void copySidechainForMonoToStereo (juce::AudioBuffer<float>& sidechain, int numSamples);
+    void growDryBuffers (int numSamples);
+    void updateBypassTarget (bool bypassed) noexcept;
+    void processActive (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain,
+                        int numCh, int numSamples, bool bypassed);
+    void followLatencyChange (int latencyBefore, bool mutedForLatency) noexcept;
+    void crossfadeToProductDry (int numCh, int numSamples) noexcept;
+    void mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed) noexcept;
+    void processBypassed (juce::AudioBuffer<float>& main, int numCh);
+    void applyDelta (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
+    void applyDeclick (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
+    void rememberBlockEnd (const juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
 
     // Gestures from the message thread become undo transactions; see the .cpp.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;

@@ -1,0 +1,294 @@
+// The file side of PresetManager: the preset folders, user preset files, the Default preset and
+// the favourites file.
+
+#include "framework/PresetManager.h"
+
+#include "framework/CorvelIds.h"
+#include "framework/Snapshots.h"
+#include "framework/Trash.h"
+
+namespace corvel
+{
+namespace
+{
+    constexpr const char* vendorFolderName = "Tamsel Engineering";
+    constexpr const char* userPresetFolderName = "Presets";
+    constexpr const char* favouritesFileName = "Favourites.txt";
+    constexpr const char* writerVersion = "1.0.12";
+    constexpr int presetFormatVersion = 1;
+
+    // File systems limit a file name, not a path, to 255 bytes. A preset is written through a
+    // hidden sibling temporary named after it (".", "_temp", eight hex digits, perhaps " 2"), which
+    // must fit as well.
+    constexpr size_t maxFileNameBytes = 255;
+    constexpr size_t temporaryNameBytes = 16;
+
+    const juce::Identifier pluginAttribute { "plugin" };
+    const juce::Identifier formatVersionAttribute { "formatVersion" };
+    const juce::Identifier descriptionAttribute { "description" };
+
+    juce::ValueTree parseTree (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        if (const auto xml = juce::parseXML (file))
+            return juce::ValueTree::fromXml (*xml);
+
+        return {};
+    }
+
+    juce::StringArray readKeys (const juce::File& file)
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+
+        juce::StringArray keys;
+
+        for (const auto& line : lines)
+            if (line.trim().isNotEmpty())
+                keys.add (line);
+
+        return keys;
+    }
+
+    bool createFolder (const juce::File& folder)
+    {
+        return folder.isDirectory() || folder.createDirectory().wasOk();
+    }
+} // namespace
+
+//==============================================================================
+template <typename Change>
+bool PresetManager::updateFavourites (Change&& change)
+{
+    readFavourites();
+
+    if (! change (favourites))
+        return false;
+
+    return writeFavourites();
+}
+
+juce::File PresetManager::getRootFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (vendorFolderName)
+        .getChildFile (shortName);
+}
+
+juce::File PresetManager::getUserPresetFolder() const
+{
+    return getRootFolder().getChildFile (userPresetFolderName);
+}
+
+juce::File PresetManager::getDefaultFile() const
+{
+    return getRootFolder().getChildFile (juce::String (defaultName) + fileExtension);
+}
+
+juce::File PresetManager::getFavouritesFile() const
+{
+    return getRootFolder().getChildFile (favouritesFileName);
+}
+
+juce::String PresetManager::legalPresetName (const juce::String& typedName)
+{
+    juce::String withoutControls;
+
+    for (auto character : typedName.trim())
+        if (character >= 0x20)
+            withoutControls += juce::String::charToString (character);
+
+    auto name = juce::File::createLegalFileName (withoutControls);
+    const auto maxNameBytes = maxFileNameBytes - temporaryNameBytes - juce::String (fileExtension).getNumBytesAsUTF8();
+
+    while (name.getNumBytesAsUTF8() > maxNameBytes)
+        name = name.dropLastCharacters (1);
+
+    return name;
+}
+
+//==============================================================================
+bool PresetManager::hasUserDefault() const
+{
+    return getDefaultFile().existsAsFile();
+}
+
+void PresetManager::applyUserDefault()
+{
+    resetParametersToDefaults (state);
+
+    if (const auto tree = parseTree (getDefaultFile()); tree.isValid())
+        applySnapshot (state, tree);
+}
+
+juce::ValueTree PresetManager::createPresetTree (const juce::String& description)
+{
+    auto tree = captureSnapshot (state);
+    tree.setProperty (pluginAttribute, shortName, nullptr);
+    tree.setProperty (formatVersionAttribute, presetFormatVersion, nullptr);
+
+    if (description.isNotEmpty())
+        tree.setProperty (descriptionAttribute, description, nullptr);
+
+    tree.setProperty (ids::savedBy, writerVersion, nullptr);
+    return tree;
+}
+
+bool PresetManager::writePresetTree (const juce::ValueTree& tree, const juce::File& file) const
+{
+    // XmlElement writes through a temporary file, so a failed write never leaves half a preset.
+    const auto xml = tree.createXml();
+    return xml != nullptr && xml->writeTo (file);
+}
+
+bool PresetManager::saveAsDefault()
+{
+    const auto tree = createPresetTree ({});
+
+    if (! createFolder (getRootFolder()) || ! writePresetTree (tree, getDefaultFile()))
+        return false;
+
+    referenceLoaded = false;
+    return true;
+}
+
+bool PresetManager::deleteUserDefault()
+{
+    referenceLoaded = false;
+    return moveToTrash (getDefaultFile());
+}
+
+bool PresetManager::saveUserPreset (const juce::String& name, const juce::String& description)
+{
+    const auto fileName = legalPresetName (name);
+
+    if (fileName.isEmpty() || isReservedName (fileName))
+        return false;
+
+    const auto folder = getUserPresetFolder();
+
+    if (! createFolder (folder))
+        return false;
+
+    if (! writePresetTree (createPresetTree (description), folder.getChildFile (fileName + fileExtension)))
+        return false;
+
+    state.state.setProperty (ids::presetName, fileName, nullptr);
+    rescan();
+    return true;
+}
+
+bool PresetManager::renameUserPreset (int index, const juce::String& newName)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()) || entries[(size_t) index].isFactory)
+        return false;
+
+    const auto entry = entries[(size_t) index];
+    const auto fileName = legalPresetName (newName);
+
+    if (fileName.isEmpty() || isReservedName (fileName))
+        return false;
+
+    const auto target = entry.file.getSiblingFile (fileName + fileExtension);
+
+    // File::exists answers as the file system does, so on one that ignores letter case a name
+    // differing only in case counts as taken.
+    if (target.exists() || ! entry.file.moveFileTo (target))
+        return false;
+
+    const auto oldKey = "U:" + entry.name;
+    const auto newKey = "U:" + fileName;
+
+    updateFavourites ([&] (juce::StringArray& keys)
+    {
+        const auto position = keys.indexOf (oldKey);
+
+        if (position < 0)
+            return false;
+
+        keys.set (position, newKey);
+        return true;
+    });
+
+    if (getCurrentName() == entry.name)
+        state.state.setProperty (ids::presetName, fileName, nullptr);
+
+    rescan();
+    return true;
+}
+
+bool PresetManager::deleteUserPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()) || entries[(size_t) index].isFactory)
+        return false;
+
+    const auto entry = entries[(size_t) index];
+    const auto moved = moveToTrash (entry.file);
+
+    if (moved)
+    {
+        const auto key = "U:" + entry.name;
+
+        updateFavourites ([&] (juce::StringArray& keys)
+        {
+            if (! keys.contains (key))
+                return false;
+
+            keys.removeString (key);
+            return true;
+        });
+    }
+
+    rescan();
+    return moved;
+}
+
+//==============================================================================
+void PresetManager::readFavourites()
+{
+    favourites = readKeys (getFavouritesFile());
+}
+
+bool PresetManager::writeFavourites()
+{
+    if (! createFolder (getRootFolder()))
+        return false;
+
+    // Every line ends with CR LF, the last one included; an empty list is a single CR LF.
+    return getFavouritesFile().replaceWithText (favourites.joinIntoString ("\n") + "\n", false, false, "\r\n");
+}
+
+bool PresetManager::isFavourite (int index) const
+{
+    const auto key = getKey (index);
+    return key.isNotEmpty() && favourites.contains (key);
+}
+
+void PresetManager::setFavourite (int index, bool on)
+{
+    const auto key = getKey (index);
+
+    if (key.isEmpty())
+        return;
+
+    const auto before = favourites;
+
+    updateFavourites ([&] (juce::StringArray& keys)
+    {
+        if (keys.contains (key) == on)
+            return false;
+
+        if (on)
+            keys.add (key);
+        else
+            keys.removeString (key);
+
+        return true;
+    });
+
+    if (favourites != before)
+        sendChangeMessage();
+}
+} // namespace corvel

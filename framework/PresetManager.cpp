@@ -1,0 +1,466 @@
+#include "framework/PresetManager.h"
+
+#include "framework/CorvelIds.h"
+#include "framework/Snapshots.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvel
+{
+namespace
+{
+    // The edited mark ignores differences a knob cannot show; a twentieth of a percent of the range.
+    constexpr float editedTolerance = 5.0e-4f;
+
+    const juce::String userCategory { "User" };
+    const juce::String factoryCategory { "Factory" };
+
+    std::map<juce::String, float> storedValuesOf (const juce::ValueTree& tree)
+    {
+        std::map<juce::String, float> values;
+
+        for (const auto& child : tree)
+            if (const auto value = readStoredValue (child.getProperty (ids::value)))
+                values[child.getProperty (ids::id).toString()] = *value;
+
+        return values;
+    }
+
+    juce::ValueTree parsePresetFile (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        if (const auto xml = juce::parseXML (file))
+            return juce::ValueTree::fromXml (*xml);
+
+        return {};
+    }
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& stateIn,
+                              const juce::String& shortNameIn,
+                              std::vector<FactoryPreset> factoryPresetsIn,
+                              juce::UndoManager* undoManagerIn)
+    : state (stateIn),
+      undoManager (undoManagerIn),
+      shortName (shortNameIn),
+      factoryPresets (std::move (factoryPresetsIn))
+{
+    rescan();
+    readFavourites();
+
+    if (hasUserDefault())
+    {
+        applyUserDefault();
+
+        if (undoManager != nullptr)
+            undoManager->clearUndoHistory();
+    }
+}
+
+PresetManager::~PresetManager()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void PresetManager::rescan()
+{
+    entries.clear();
+    referenceLoaded = false;
+
+    for (int i = 0; i < (int) factoryPresets.size(); ++i)
+    {
+        const auto& preset = factoryPresets[(size_t) i];
+        entries.push_back ({ preset.name, preset.category, true, i, {}, preset.description });
+    }
+
+    if (const auto folder = getUserPresetFolder(); folder.isDirectory())
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension,
+                                            juce::File::FollowSymlinks::yes);
+
+        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        {
+            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+        });
+
+        for (const auto& file : files)
+        {
+            juce::String description;
+
+            if (const auto xml = juce::parseXML (file))
+                description = xml->getStringAttribute ("description");
+
+            entries.push_back ({ file.getFileNameWithoutExtension(), userCategory, false, -1, file, description });
+        }
+    }
+
+    findCurrentIndexByName();
+    sendChangeMessage();
+}
+
+void PresetManager::findCurrentIndexByName()
+{
+    const auto name = getCurrentName();
+    currentIndex = -1;
+
+    // "Default" and "Init" are never list entries, even when a file of that name was put in the
+    // folder by hand: Previous and Next must not step from a file the header does not mean.
+    if (isReservedName (name))
+        return;
+
+    for (int i = (int) entries.size(); --i >= 0;)
+    {
+        if (entries[(size_t) i].name == name)
+        {
+            currentIndex = i;
+            return;
+        }
+    }
+}
+
+void PresetManager::stateRestored()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    findCurrentIndexByName();
+    sendChangeMessage();
+}
+
+//==============================================================================
+std::vector<int> PresetManager::search (const juce::String& text) const
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return {};
+
+    juce::StringArray tokens;
+    tokens.addTokens (trimmed, " ", "\"");
+
+    for (auto& token : tokens)
+        token = token.removeCharacters ("\"");
+
+    std::vector<int> result;
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& entry = entries[(size_t) i];
+        const auto haystack = entry.name + " " + entry.category + " " + entry.description;
+
+        const auto matches = std::all_of (tokens.begin(), tokens.end(), [&] (const juce::String& token)
+        {
+            return token.isEmpty() || haystack.containsIgnoreCase (token);
+        });
+
+        if (matches)
+            result.push_back (i);
+    }
+
+    return result;
+}
+
+std::vector<PresetManager::ListRow> PresetManager::buildList (const juce::String& searchText) const
+{
+    std::vector<ListRow> rows;
+
+    const auto presetRow = [this] (int index) { return ListRow { false, entries[(size_t) index].name, index }; };
+    const auto header = [] (const juce::String& text) { return ListRow { true, text, -1 }; };
+
+    if (searchText.trim().isNotEmpty())
+    {
+        auto indices = search (searchText);
+        std::stable_partition (indices.begin(), indices.end(), [this] (int index) { return isFavourite (index); });
+
+        if (indices.empty())
+            rows.push_back (header ("No presets match"));
+        else
+            rows.push_back (header (juce::String ((int) indices.size()) + (indices.size() == 1 ? " preset" : " presets")));
+
+        for (auto index : indices)
+            rows.push_back (presetRow (index));
+
+        return rows;
+    }
+
+    std::vector<int> favouriteIndices;
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+        if (isFavourite (i))
+            favouriteIndices.push_back (i);
+
+    if (! favouriteIndices.empty())
+    {
+        rows.push_back (header ("Favourites"));
+
+        for (auto index : favouriteIndices)
+            rows.push_back (presetRow (index));
+    }
+
+    juce::StringArray categories;
+
+    for (const auto& entry : entries)
+        categories.addIfNotAlreadyThere (getCategory (entry));
+
+    for (const auto& category : categories)
+    {
+        rows.push_back (header (category));
+
+        for (int i = 0; i < (int) entries.size(); ++i)
+            if (getCategory (entries[(size_t) i]) == category)
+                rows.push_back (presetRow (i));
+    }
+
+    return rows;
+}
+
+juce::String PresetManager::getCategory (const Entry& entry)
+{
+    return entry.category.isEmpty() ? factoryCategory : entry.category;
+}
+
+juce::String PresetManager::getKey (int index) const
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
+        return {};
+
+    const auto& entry = entries[(size_t) index];
+    return (entry.isFactory ? "F:" : "U:") + entry.name;
+}
+
+juce::String PresetManager::getCurrentName() const
+{
+    return state.state.getProperty (ids::presetName, defaultName).toString();
+}
+
+bool PresetManager::isReservedName (const juce::String& name)
+{
+    return name == defaultName || name == initName;
+}
+
+//==============================================================================
+void PresetManager::loadPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
+        return;
+
+    const auto entry = entries[(size_t) index];
+    juce::ValueTree userTree;
+
+    if (! entry.isFactory)
+    {
+        // A file that cannot be read is not made current: the header would name settings that were
+        // never loaded, and a later save or revert would act on that false name.
+        userTree = parsePresetFile (entry.file);
+
+        if (! userTree.isValid())
+            return;
+    }
+
+    {
+        const ScopedUndoTransaction transaction (state, undoManager, "Load preset");
+        const auto kept = captureGlobalParameters (state, shortName, true);
+
+        resetParametersToDefaults (state);
+
+        if (entry.isFactory)
+        {
+            for (const auto& value : factoryPresets[(size_t) entry.factoryIndex].values)
+            {
+                auto* parameter = findRangedParameter (state, value.id);
+
+                if (parameter != nullptr && std::isfinite (value.value))
+                    setWithGesture (*parameter, parameter->convertTo0to1 (value.value));
+            }
+        }
+        else
+        {
+            applySnapshot (state, userTree);
+        }
+
+        if (autoRelease::releaseNeedsMinimum (state))
+            findRangedParameter (state, "release")->setValueNotifyingHost (0.0f);
+
+        restoreKeptParameters (kept);
+    }
+
+    setCurrent (index, entry);
+}
+
+void PresetManager::loadDefault()
+{
+    loadFallback ("Load default", true, defaultName);
+}
+
+void PresetManager::loadInit()
+{
+    loadFallback ("Load init", false, initName);
+}
+
+void PresetManager::loadFallback (const juce::String& transactionName, bool applyDefaultFile, const juce::String& newName)
+{
+    {
+        const ScopedUndoTransaction transaction (state, undoManager, transactionName);
+        const auto kept = captureGlobalParameters (state, shortName, false);
+
+        if (applyDefaultFile)
+            applyUserDefault();
+        else
+            resetParametersToDefaults (state);
+
+        restoreKeptParameters (kept);
+    }
+
+    currentIndex = -1;
+    state.state.setProperty (ids::presetName, newName, nullptr);
+    sendChangeMessage();
+}
+
+void PresetManager::revert()
+{
+    const auto name = getCurrentName();
+
+    if (name == initName)
+    {
+        loadInit();
+        return;
+    }
+
+    // The entry the header stands for wins over an earlier one of the same name (a user preset
+    // named like a factory preset).
+    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()) && entries[(size_t) currentIndex].name == name)
+    {
+        loadPreset (currentIndex);
+        return;
+    }
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        if (entries[(size_t) i].name == name)
+        {
+            loadPreset (i);
+            return;
+        }
+    }
+
+    loadDefault();
+}
+
+void PresetManager::step (int delta)
+{
+    const auto n = (int) entries.size();
+
+    if (n == 0)
+        return;
+
+    if (currentIndex < 0)
+    {
+        loadPreset (delta <= 0 ? n - 1 : 0);
+        return;
+    }
+
+    loadPreset ((n + (currentIndex + delta) % n) % n);
+}
+
+void PresetManager::setCurrent (int index, const Entry& entry)
+{
+    currentIndex = index;
+    state.state.setProperty (ids::presetName, entry.name, nullptr);
+    sendChangeMessage();
+}
+
+//==============================================================================
+bool PresetManager::loadReference (const juce::String& name)
+{
+    referenceName = name;
+    referenceIndex = currentIndex;
+    referenceValues.clear();
+    referenceLoaded = false;
+
+    if (name == initName)
+    {
+        referenceLoaded = true;
+        return true;
+    }
+
+    if (name == defaultName)
+    {
+        referenceValues = storedValuesOf (parsePresetFile (getDefaultFile()));
+        referenceLoaded = true;
+        return true;
+    }
+
+    std::vector<int> candidates;
+
+    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()) && entries[(size_t) currentIndex].name == name)
+        candidates.push_back (currentIndex);
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+        if (i != currentIndex && entries[(size_t) i].name == name)
+            candidates.push_back (i);
+
+    for (auto index : candidates)
+    {
+        const auto& entry = entries[(size_t) index];
+
+        if (entry.isFactory)
+        {
+            for (const auto& value : factoryPresets[(size_t) entry.factoryIndex].values)
+                if (std::isfinite (value.value))
+                    referenceValues[value.id] = value.value;
+
+            referenceLoaded = true;
+            return true;
+        }
+
+        if (const auto tree = parsePresetFile (entry.file); tree.isValid())
+        {
+            referenceValues = storedValuesOf (tree);
+            referenceLoaded = true;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool PresetManager::isEdited()
+{
+    const auto name = getCurrentName();
+
+    if (name != referenceName || ! referenceLoaded || referenceIndex != currentIndex)
+        if (! loadReference (name))
+            return false;
+
+    for (auto* parameter : state.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr || ranged->paramID == ids::bypass)
+            continue;
+
+        const auto stored = referenceValues.find (ranged->paramID);
+        const auto reference = stored != referenceValues.end() ? ranged->convertTo0to1 (stored->second)
+                                                               : ranged->getDefaultValue();
+
+        if (std::abs (reference - ranged->getValue()) > editedTolerance)
+            return true;
+    }
+
+    return false;
+}
+} // namespace corvel

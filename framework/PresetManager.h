@@ -1,0 +1,136 @@
+#pragma once
+
+#include "framework/FactoryPreset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <vector>
+
+namespace corvel
+{
+/** One product's presets: the factory presets, then the user presets found in the preset folder.
+
+    It builds the preset browser's rows, loads presets as named undo transactions, remembers the
+    current preset by name in the state tree ("presetName", never through the undo manager) and
+    tells whether the parameters still equal the loaded preset (the edited mark). It also owns the
+    preset files, the favourites file and the user's Default preset. Message thread only.
+*/
+class PresetManager : public juce::ChangeBroadcaster,
+                      private juce::AsyncUpdater
+{
+public:
+    struct Entry
+    {
+        juce::String name;           // for user presets the file name without extension
+        juce::String category;       // "User" for user presets
+        bool isFactory = false;
+        int factoryIndex = -1;
+        juce::File file;
+        juce::String description;
+    };
+
+    struct ListRow
+    {
+        bool isHeader = false;
+        juce::String text;
+        int entryIndex = -1;
+    };
+
+    static constexpr const char* fileExtension = ".corvelpreset";
+    static constexpr const char* defaultName = "Default";
+    static constexpr const char* initName = "Init";
+
+    /** Applies the user's Default file when there is one and clears the undo history, so a fresh
+        instance starts from it without an undo step. `undoManager` may be null. */
+    PresetManager (juce::AudioProcessorValueTreeState& state,
+                   const juce::String& shortName,
+                   std::vector<FactoryPreset> factoryPresets,
+                   juce::UndoManager* undoManager);
+
+    ~PresetManager() override;
+
+    //==============================================================================
+    void rescan();
+    std::vector<ListRow> buildList (const juce::String& searchText) const;
+    std::vector<int> search (const juce::String& text) const;
+    static juce::String getCategory (const Entry& entry);
+    juce::String getKey (int index) const;
+
+    juce::String getCurrentName() const;
+    bool isEdited();
+
+    void loadPreset (int index);
+    void loadDefault();
+    void loadInit();
+    void revert();
+    void step (int delta);
+
+    /** A restored host state changed "presetName": finds `currentIndex` again on the message
+        thread, so Previous and Next step from the preset the header shows. Any thread. */
+    void stateRestored();
+
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    int getNumEntries() const noexcept { return (int) entries.size(); }
+    int getCurrentIndex() const noexcept { return currentIndex; }
+
+    //==============================================================================
+    // Files, favourites and the Default preset.
+    juce::File getRootFolder() const;
+    juce::File getUserPresetFolder() const;
+    juce::File getDefaultFile() const;
+    juce::File getFavouritesFile() const;
+
+    bool hasUserDefault() const;
+    void applyUserDefault();
+    bool saveAsDefault();
+    bool deleteUserDefault();
+
+    bool saveUserPreset (const juce::String& name, const juce::String& description);
+    bool renameUserPreset (int index, const juce::String& newName);
+    bool deleteUserPreset (int index);
+
+    void readFavourites();
+    bool writeFavourites();
+    bool isFavourite (int index) const;
+    void setFavourite (int index, bool on);
+    const juce::StringArray& getFavourites() const noexcept { return favourites; }
+
+    /** The name a preset file gets for a typed name: trimmed, without the characters file systems
+        refuse or that are control characters, short enough for a 255-byte file name with the
+        extension. Empty when nothing usable is left. */
+    static juce::String legalPresetName (const juce::String& typedName);
+
+    /** "Default" and "Init" mean the Default preset and every default; no user preset takes them. */
+    static bool isReservedName (const juce::String& name);
+
+private:
+    void setCurrent (int index, const Entry& entry);
+    bool loadReference (const juce::String& name);
+    void findCurrentIndexByName();
+    void loadFallback (const juce::String& transactionName, bool applyDefaultFile, const juce::String& newName);
+    juce::ValueTree createPresetTree (const juce::String& description);
+    bool writePresetTree (const juce::ValueTree& tree, const juce::File& file) const;
+
+    /** Another instance may have changed the favourites file: apply `change` to what is on disk, so
+        one instance never erases another's favourites. Writes when `change` returns true. */
+    template <typename Change>
+    bool updateFavourites (Change&& change);
+
+    void handleAsyncUpdate() override;
+
+    juce::AudioProcessorValueTreeState& state;
+    juce::UndoManager* undoManager;
+    juce::String shortName;
+    juce::String referenceName;
+    int referenceIndex = -1;
+    bool referenceLoaded = false;
+    std::map<juce::String, float> referenceValues;
+    std::vector<FactoryPreset> factoryPresets;
+    std::vector<Entry> entries;
+    juce::StringArray favourites;
+    int currentIndex = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+} // namespace corvel

@@ -1,0 +1,251 @@
+#include "framework/Trash.h"
+#include "support/TemporaryHome.h"
+#include "support/TestProduct.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using corvel::test::TestProduct;
+
+struct PresetFilesTest : ::testing::Test
+{
+    corvel::test::ScopedTemporaryHome home { "files-home" };
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File root = home.documents().getChildFile ("Tamsel Engineering/TestProduct");
+    juce::File favouritesFile = root.getChildFile ("Favourites.txt");
+    juce::File defaultFile = root.getChildFile ("Default.corvelpreset");
+    TestProduct processor;
+
+    corvel::PresetManager& manager() { return processor.presetManager; }
+    juce::RangedAudioParameter& param (TestProduct& p, const char* id) { return *p.parameters.getParameter (id); }
+    float value (TestProduct& p, const char* id) { return param (p, id).convertFrom0to1 (param (p, id).getValue()); }
+
+    void edit (const char* id, float realValue)
+    {
+        param (processor, id).beginChangeGesture();
+        param (processor, id).setValueNotifyingHost (param (processor, id).convertTo0to1 (realValue));
+        param (processor, id).endChangeGesture();
+    }
+
+    static juce::String bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    }
+
+    int indexOf (corvel::PresetManager& m, const juce::String& name)
+    {
+        for (int i = 0; i < m.getNumEntries(); ++i)
+            if (m.getEntries()[(size_t) i].name == name)
+                return i;
+        return -1;
+    }
+};
+
+//==============================================================================
+TEST_F (PresetFilesTest, RootFollowsTheDocumentsFolder)
+{
+    EXPECT_EQ (manager().getRootFolder(), root);
+    EXPECT_EQ (manager().getUserPresetFolder(), root.getChildFile ("Presets"));
+    EXPECT_FALSE (root.exists());     // reading never creates folders
+}
+
+TEST_F (PresetFilesTest, SavedPresetHasExactBytes)
+{
+    edit ("gain", 2.5f);
+    processor.bypassParameter->setValueNotifyingHost (1.0f);
+
+    ASSERT_TRUE (manager().saveUserPreset ("Bass: Deep?", {}));
+
+    const auto file = root.getChildFile ("Presets/Bass Deep.corvelpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (bytesOf (file),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<SNAPSHOT plugin=\"TestProduct\" formatVersion=\"1\" savedBy=\"1.0.12\">\r\n"
+               "  <PARAM id=\"delay\" value=\"64.0\"/>\r\n"
+               "  <PARAM id=\"gain\" value=\"2.5\"/>\r\n"
+               "</SNAPSHOT>\r\n");
+    EXPECT_EQ (manager().getCurrentName(), "Bass Deep");
+    EXPECT_EQ (manager().getEntries()[(size_t) manager().getCurrentIndex()].name, "Bass Deep");
+}
+
+TEST_F (PresetFilesTest, DescriptionComesBetweenFormatVersionAndSavedBy)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Described", " keeps its blanks "));
+    const auto xml = juce::parseXML (root.getChildFile ("Presets/Described.corvelpreset"));
+    ASSERT_NE (xml, nullptr);
+
+    ASSERT_EQ (xml->getNumAttributes(), 4);
+    const char* expected[] { "plugin", "formatVersion", "description", "savedBy" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), expected[i]);
+    EXPECT_EQ (xml->getStringAttribute ("description"), " keeps its blanks ");
+    EXPECT_EQ (manager().getEntries()[(size_t) indexOf (manager(), "Described")].description, " keeps its blanks ");
+}
+
+TEST_F (PresetFilesTest, LegalNames)
+{
+    struct Case { juce::String typed; juce::String expected; };
+    const Case cases[] {
+        { "Bass: Deep?", "Bass Deep" },
+        { "  a/b\\c  ", "abc" },
+        { juce::String ("Tab\there\x01") , "Tabhere" },
+        { "\"#@,;:<>*^|?", "" },
+        { juce::String::repeatedString ("x", 300), juce::String::repeatedString ("x", 128) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (corvel::PresetManager::legalPresetName (c.typed), c.expected) << c.typed;
+
+    // Multi-byte characters: the file name, and the temporary it is written through, must fit in
+    // 255 bytes.
+    const auto wide = corvel::PresetManager::legalPresetName (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200));
+    EXPECT_LE ((wide + ".corvelpreset").getNumBytesAsUTF8(), 255u - 16u);
+    EXPECT_GE ((wide + ".corvelpreset").getNumBytesAsUTF8(), 255u - 17u);
+    EXPECT_TRUE (manager().saveUserPreset (wide, {}));
+}
+
+TEST_F (PresetFilesTest, SavingUnderAnExistingNameReplacesTheFile)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Mine", {}));
+    edit ("delay", 10.0f);
+    ASSERT_TRUE (manager().saveUserPreset ("Mine", {}));
+
+    EXPECT_EQ (manager().getNumEntries(), 3);
+    EXPECT_TRUE (bytesOf (root.getChildFile ("Presets/Mine.corvelpreset")).contains ("value=\"10.0\""));
+}
+
+TEST_F (PresetFilesTest, FavouritesFileBytesThroughEveryChange)
+{
+    manager().setFavourite (0, true);
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\n");
+
+    ASSERT_TRUE (manager().saveUserPreset ("Mine", {}));
+    manager().setFavourite (indexOf (manager(), "Mine"), true);
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nU:Mine\r\n");
+
+    ASSERT_TRUE (manager().renameUserPreset (indexOf (manager(), "Mine"), "Yours"));
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nU:Yours\r\n");
+    EXPECT_TRUE (manager().isFavourite (indexOf (manager(), "Yours")));
+    EXPECT_EQ (manager().getCurrentName(), "Yours");
+
+    ASSERT_TRUE (manager().deleteUserPreset (indexOf (manager(), "Yours")));
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\n");
+
+    manager().setFavourite (0, false);
+    EXPECT_EQ (bytesOf (favouritesFile), "\r\n");
+    EXPECT_TRUE (manager().getFavourites().isEmpty());
+}
+
+TEST_F (PresetFilesTest, HandWrittenFavouritesLoadAndAreRewrittenWithCrLf)
+{
+    root.createDirectory();
+    const char text[] = "\xef\xbb\xbf" "F:Short\n\n   \nU:Gone\rF:Loud\r\n";
+    ASSERT_TRUE (favouritesFile.replaceWithData (text, sizeof (text) - 1));
+
+    TestProduct other;
+    EXPECT_EQ (other.presetManager.getFavourites(), juce::StringArray ({ "F:Short", "U:Gone", "F:Loud" }));
+    EXPECT_TRUE (other.presetManager.isFavourite (1));
+
+    other.presetManager.setFavourite (1, false);
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nU:Gone\r\n");
+}
+
+TEST_F (PresetFilesTest, TwoInstancesKeepEachOthersFavourites)
+{
+    TestProduct other;
+
+    manager().setFavourite (0, true);
+    other.presetManager.setFavourite (1, true);
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nF:Loud\r\n");
+
+    manager().setFavourite (0, false);
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Loud\r\n");
+    EXPECT_TRUE (manager().isFavourite (1));
+}
+
+TEST_F (PresetFilesTest, DeleteMovesThePresetToTheTrash)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Old", {}));
+    const auto file = root.getChildFile ("Presets/Old.corvelpreset");
+
+    ASSERT_TRUE (manager().deleteUserPreset (indexOf (manager(), "Old")));
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (home.get().getChildFile (".local/share/Trash/files/Old.corvelpreset").existsAsFile());
+    EXPECT_TRUE (home.get().getChildFile (".local/share/Trash/info/Old.corvelpreset.trashinfo").existsAsFile());
+    EXPECT_EQ (indexOf (manager(), "Old"), -1);
+    EXPECT_EQ (manager().getCurrentName(), "Old");     // the header keeps the name until another load
+}
+
+TEST_F (PresetFilesTest, DeleteWithAnUnwritableTrashLeavesTheFile)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Kept", {}));
+    const auto file = root.getChildFile ("Presets/Kept.corvelpreset");
+
+    // A plain file where the trash folder should be: nothing can be created in it, even as root.
+    const auto trash = home.get().getChildFile (".local/share/Trash");
+    trash.getParentDirectory().createDirectory();
+    ASSERT_TRUE (trash.replaceWithText ("not a folder"));
+
+    EXPECT_FALSE (manager().deleteUserPreset (indexOf (manager(), "Kept")));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_NE (indexOf (manager(), "Kept"), -1);
+}
+
+//==============================================================================
+TEST_F (PresetFilesTest, DefaultFileIsAppliedByANewInstanceWithoutBypass)
+{
+    edit ("gain", -9.0f);
+    ASSERT_TRUE (manager().saveAsDefault());
+    EXPECT_EQ (bytesOf (defaultFile),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<SNAPSHOT plugin=\"TestProduct\" formatVersion=\"1\" savedBy=\"1.0.12\">\r\n"
+               "  <PARAM id=\"delay\" value=\"64.0\"/>\r\n"
+               "  <PARAM id=\"gain\" value=\"-9.0\"/>\r\n"
+               "</SNAPSHOT>\r\n");
+
+    TestProduct fresh;
+    EXPECT_FLOAT_EQ (value (fresh, "gain"), -9.0f);
+    EXPECT_EQ (fresh.presetManager.getCurrentName(), "Default");
+    EXPECT_FALSE (fresh.undoManager.canUndo());
+    EXPECT_FALSE (fresh.presetManager.isEdited());
+
+    // A hand-edited Default that switches bypass on is obeyed except for bypass.
+    ASSERT_TRUE (defaultFile.replaceWithText ("<SNAPSHOT><PARAM id=\"bypass\" value=\"1\"/><PARAM id=\"delay\" value=\"nan\"/>"
+                                              "<PARAM id=\"gain\" value=\"3\"/></SNAPSHOT>"));
+    TestProduct edited;
+    EXPECT_FALSE (edited.bypassParameter->get());
+    EXPECT_FLOAT_EQ (value (edited, "delay"), 64.0f);
+    EXPECT_FLOAT_EQ (value (edited, "gain"), 3.0f);
+}
+
+TEST_F (PresetFilesTest, UnparsableDefaultMeansAllDefaults)
+{
+    root.createDirectory();
+    ASSERT_TRUE (defaultFile.replaceWithText ("<SNAPSHOT><PARAM"));
+
+    TestProduct fresh;
+    EXPECT_TRUE (fresh.presetManager.hasUserDefault());
+    EXPECT_FLOAT_EQ (value (fresh, "delay"), 64.0f);
+    EXPECT_FLOAT_EQ (value (fresh, "gain"), 0.0f);
+    EXPECT_FALSE (fresh.presetManager.isEdited());
+}
+
+TEST_F (PresetFilesTest, ResetDefaultToInitKeepsParametersAndMarksThemEdited)
+{
+    edit ("gain", 4.0f);
+    ASSERT_TRUE (manager().saveAsDefault());
+    manager().loadDefault();
+    EXPECT_FALSE (manager().isEdited());
+
+    ASSERT_TRUE (manager().deleteUserDefault());
+    EXPECT_FALSE (manager().hasUserDefault());
+    EXPECT_FLOAT_EQ (value (processor, "gain"), 4.0f);
+    EXPECT_TRUE (manager().isEdited());
+    EXPECT_TRUE (home.get().getChildFile (".local/share/Trash/files/Default.corvelpreset").existsAsFile());
+
+    EXPECT_FALSE (manager().deleteUserDefault());   // nothing left to move
+}
+} // namespace

@@ -1,0 +1,249 @@
+#include "support/TemporaryHome.h"
+#include "support/TestProduct.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using corvel::test::TestProduct;
+
+/** A preset folder with two user presets next to the test product's factory pair. */
+struct PresetManagerTest : ::testing::Test
+{
+    corvel::test::ScopedTemporaryHome home { "presets-home" };
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File root = home.documents().getChildFile ("Tamsel Engineering/TestProduct");
+    juce::File presets = root.getChildFile ("Presets");
+    std::unique_ptr<TestProduct> processor;
+
+    void SetUp() override
+    {
+        writePreset ("Deep Bass", "<SNAPSHOT description=\"low end\"><PARAM id=\"gain\" value=\"-4\"/></SNAPSHOT>");
+        writePreset ("Bright Lead", "<SNAPSHOT><PARAM id=\"delay\" value=\"500\"/></SNAPSHOT>");
+        processor = std::make_unique<TestProduct>();
+    }
+
+    void writePreset (const juce::String& name, const juce::String& xml)
+    {
+        presets.createDirectory();
+        ASSERT_TRUE (presets.getChildFile (name + ".corvelpreset").replaceWithText (xml));
+    }
+
+    corvel::PresetManager& manager() { return processor->presetManager; }
+    juce::RangedAudioParameter& param (const char* id) { return *processor->parameters.getParameter (id); }
+    float value (const char* id) { return param (id).convertFrom0to1 (param (id).getValue()); }
+
+    void edit (const char* id, float realValue)
+    {
+        param (id).beginChangeGesture();
+        param (id).setValueNotifyingHost (param (id).convertTo0to1 (realValue));
+        param (id).endChangeGesture();
+    }
+
+    int indexOf (const juce::String& name)
+    {
+        for (int i = 0; i < manager().getNumEntries(); ++i)
+            if (manager().getEntries()[(size_t) i].name == name)
+                return i;
+        return -1;
+    }
+
+    juce::String rowsFor (const juce::String& search)
+    {
+        juce::StringArray texts;
+        for (const auto& row : manager().buildList (search))
+            texts.add ((row.isHeader ? "#" : "") + row.text);
+        return texts.joinIntoString ("|");
+    }
+};
+
+//==============================================================================
+TEST_F (PresetManagerTest, EntriesAreFactoryThenUserPresetsSortedByPath)
+{
+    const auto& entries = manager().getEntries();
+    ASSERT_EQ (entries.size(), 4u);
+
+    EXPECT_EQ (entries[0].name, "Short");
+    EXPECT_EQ (entries[1].name, "Loud");
+    EXPECT_EQ (entries[2].name, "Bright Lead");
+    EXPECT_EQ (entries[3].name, "Deep Bass");
+    EXPECT_EQ (entries[3].category, "User");
+    EXPECT_EQ (entries[3].description, "low end");
+    EXPECT_EQ (manager().getKey (0), "F:Short");
+    EXPECT_EQ (manager().getKey (2), "U:Bright Lead");
+    EXPECT_EQ (manager().getKey (4), "");
+    EXPECT_EQ (manager().getCurrentName(), "Default");
+    EXPECT_EQ (manager().getCurrentIndex(), -1);
+}
+
+TEST_F (PresetManagerTest, SearchAndListRows)
+{
+    manager().setFavourite (indexOf ("Deep Bass"), true);
+
+    struct Case { const char* search; const char* rows; };
+    const Case cases[] {
+        { "", "#Favourites|Deep Bass|#Test|Short|#Factory|Loud|#User|Bright Lead|Deep Bass" },
+        { "   ", "#Favourites|Deep Bass|#Test|Short|#Factory|Loud|#User|Bright Lead|Deep Bass" },
+        { "short", "#1 preset|Short" },
+        { "DELAY short", "#1 preset|Short" },
+        { "\"short delay\"", "#1 preset|Short" },
+        { "\"delay short\"", "#No presets match" },
+        { "user", "#2 presets|Deep Bass|Bright Lead" },          // favourites first
+        { "LOW  end", "#1 preset|Deep Bass" },                   // the empty token matches everything
+        { "up", "#1 preset|Loud" },
+        { "factory", "#No presets match" },                      // an empty category is searched as empty
+        { "zzz", "#No presets match" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (rowsFor (c.search), c.rows) << "search: '" << c.search << "'";
+
+    EXPECT_TRUE (manager().search ("").empty());
+}
+
+TEST_F (PresetManagerTest, FactoryLoadResetsUnlistedParametersInOneUndoStep)
+{
+    edit ("gain", 5.0f);
+    manager().loadPreset (0);
+
+    EXPECT_FLOAT_EQ (value ("delay"), 16.0f);
+    EXPECT_FLOAT_EQ (value ("gain"), 0.0f);
+    EXPECT_EQ (manager().getCurrentName(), "Short");
+    EXPECT_EQ (manager().getCurrentIndex(), 0);
+    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Load preset");
+
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_FLOAT_EQ (value ("delay"), 64.0f);
+    EXPECT_FLOAT_EQ (value ("gain"), 5.0f);
+    EXPECT_EQ (manager().getCurrentName(), "Short");      // the name is not part of the undo history
+}
+
+TEST_F (PresetManagerTest, UserLoadAppliesTheFileOverDefaults)
+{
+    edit ("delay", 99.0f);
+    manager().loadPreset (indexOf ("Deep Bass"));
+
+    EXPECT_FLOAT_EQ (value ("delay"), 64.0f);
+    EXPECT_FLOAT_EQ (value ("gain"), -4.0f);
+    EXPECT_EQ (manager().getCurrentName(), "Deep Bass");
+    EXPECT_FALSE (manager().isEdited());
+}
+
+TEST_F (PresetManagerTest, DefaultAndInitLoadsAreNamedSteps)
+{
+    edit ("gain", 5.0f);
+    manager().loadPreset (1);
+    manager().loadInit();
+
+    EXPECT_FLOAT_EQ (value ("gain"), 0.0f);
+    EXPECT_EQ (manager().getCurrentName(), "Init");
+    EXPECT_EQ (manager().getCurrentIndex(), -1);
+    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Load init");
+
+    edit ("gain", -5.0f);
+    manager().loadDefault();
+    EXPECT_EQ (manager().getCurrentName(), "Default");
+    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Load default");
+}
+
+TEST_F (PresetManagerTest, EditedMarkFollowsTheTolerance)
+{
+    manager().loadPreset (1);   // "Loud": gain 6 dB over a 48 dB range
+    EXPECT_FALSE (manager().isEdited());
+
+    edit ("gain", 6.03f);       // 0.000625 of the range
+    EXPECT_TRUE (manager().isEdited());
+
+    edit ("gain", 6.02f);       // 0.000417
+    EXPECT_FALSE (manager().isEdited());
+
+    processor->bypassParameter->setValueNotifyingHost (1.0f);
+    EXPECT_FALSE (manager().isEdited());
+
+    edit ("delay", 65.0f);      // one sample of 4096 is below the tolerance
+    EXPECT_FALSE (manager().isEdited());
+    edit ("delay", 70.0f);
+    EXPECT_TRUE (manager().isEdited());
+
+    manager().revert();
+    EXPECT_FALSE (manager().isEdited());
+    EXPECT_FLOAT_EQ (value ("delay"), 64.0f);
+}
+
+TEST_F (PresetManagerTest, StepWrapsAroundBothWays)
+{
+    struct Case { int from; int delta; int expected; };
+    const Case cases[] {
+        { -1, -1, 3 }, { -1, 1, 0 }, { -1, 0, 3 }, { 3, 1, 0 }, { 0, -1, 3 }, { 1, -3, 2 }, { 2, 9, 3 }, { 0, -9, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.from < 0)
+            manager().loadDefault();
+        else
+            manager().loadPreset (c.from);
+
+        manager().step (c.delta);
+        EXPECT_EQ (manager().getCurrentIndex(), c.expected) << "from " << c.from << " by " << c.delta;
+    }
+}
+
+TEST_F (PresetManagerTest, UnreadableUserPresetIsNotMadeCurrent)
+{
+    manager().loadPreset (0);
+    edit ("gain", 2.0f);
+    writePreset ("Bright Lead", "this is not XML");
+
+    manager().loadPreset (indexOf ("Bright Lead"));
+
+    EXPECT_EQ (manager().getCurrentName(), "Short");
+    EXPECT_EQ (manager().getCurrentIndex(), 0);
+    EXPECT_FLOAT_EQ (value ("delay"), 16.0f);
+    EXPECT_FLOAT_EQ (value ("gain"), 2.0f);
+    EXPECT_NE (processor->undoManager.getUndoDescription(), "Load preset");
+
+    manager().rescan();
+    EXPECT_EQ (manager().getEntries()[(size_t) indexOf ("Bright Lead")].description, "");
+}
+
+TEST_F (PresetManagerTest, UserPresetNamedLikeAFactoryPresetIsTheCurrentOne)
+{
+    writePreset ("Short", "<SNAPSHOT><PARAM id=\"delay\" value=\"200\"/></SNAPSHOT>");
+    processor->parameters.state.setProperty (corvel::ids::presetName, "Short", nullptr);
+    manager().rescan();
+
+    const auto userShort = 4;   // after Bright Lead and Deep Bass
+    ASSERT_EQ (manager().getEntries()[(size_t) userShort].name, "Short");
+    EXPECT_EQ (manager().getCurrentIndex(), userShort);
+
+    manager().loadPreset (userShort);
+    EXPECT_FLOAT_EQ (value ("delay"), 200.0f);
+    EXPECT_FALSE (manager().isEdited());
+
+    edit ("delay", 300.0f);
+    EXPECT_TRUE (manager().isEdited());
+    manager().revert();
+    EXPECT_FLOAT_EQ (value ("delay"), 200.0f);
+    EXPECT_EQ (manager().getCurrentIndex(), userShort);
+
+    // The factory entry of the same name is measured against its own values.
+    manager().loadPreset (0);
+    EXPECT_FLOAT_EQ (value ("delay"), 16.0f);
+    EXPECT_FALSE (manager().isEdited());
+}
+
+TEST_F (PresetManagerTest, ReservedAndUnusableNamesAreRefused)
+{
+    for (const auto* name : { "Default", "Init", "  Init ", "???", "", "\t\n", "De:fault" })
+        EXPECT_FALSE (manager().saveUserPreset (name, {})) << name;
+
+    EXPECT_FALSE (presets.getChildFile ("Default.corvelpreset").exists());
+    EXPECT_FALSE (manager().renameUserPreset (indexOf ("Deep Bass"), "Init"));
+    EXPECT_FALSE (manager().renameUserPreset (indexOf ("Deep Bass"), "Bright Lead"));
+    EXPECT_FALSE (manager().renameUserPreset (indexOf ("Deep Bass"), "Deep Bass"));
+    EXPECT_FALSE (manager().renameUserPreset (0, "Other"));
+    EXPECT_FALSE (manager().deleteUserPreset (0));
+    EXPECT_TRUE (presets.getChildFile ("Deep Bass.corvelpreset").existsAsFile());
+}
+} // namespace

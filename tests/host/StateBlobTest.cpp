@@ -1,0 +1,140 @@
+#include "support/HostRunner.h"
+#include "support/TemporaryHome.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using corvel::test::runHost;
+
+const juce::String bundle { CORVEL_TEST_PRODUCT_BUNDLE };
+
+/** The plug-in's own blob inside the component state the VST3 wrapper wrote (which adds a trailer). */
+juce::MemoryBlock pluginBlobOf (const corvel::test::HostRun& run)
+{
+    juce::MemoryBlock component;
+    component.loadFromHexString (run.json["state"]["component"]["hex"].toString());
+
+    if (component.getSize() < 9)
+        return {};
+
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (component.getData(), 4));
+    return { component.getData(), juce::jmin ((size_t) length + 9, component.getSize()) };
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+/** A parameter's normalised value in the host's --info report, found by its name. */
+double parameterValue (const corvel::test::HostRun& run, const char* name)
+{
+    if (const auto* parameters = run.json["parameters"].getArray())
+        for (const auto& parameter : *parameters)
+            if (parameter["name"].toString() == name)
+                return parameter["value"];
+
+    ADD_FAILURE() << "no parameter " << name << " in the report";
+    return -1.0;
+}
+
+/** Wraps a plug-in blob the way JUCE's VST3 host stores it, for --load-state. */
+juce::File writeHostState (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& pluginBlob)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginBlob.toBase64Encoding());
+
+    juce::MemoryBlock hostBlob;
+    juce::AudioProcessor::copyXmlToBinary (head, hostBlob);
+
+    const auto file = folder.getChildFile (name + ".state");
+    EXPECT_TRUE (file.replaceWithData (hostBlob.getData(), hostBlob.getSize()));
+    return file;
+}
+
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    if (const auto xml = juce::parseXML (xmlText))
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return blob;
+}
+
+struct StateBlob : ::testing::Test
+{
+    corvel::test::ScopedTemporaryHome home { "blob-home" };
+};
+
+//==============================================================================
+TEST_F (StateBlob, FreshInstanceWritesTheDocumentedBytes)
+{
+    const auto run = runHost ({ bundle, "--print-state", "hex" });
+    ASSERT_TRUE (run.succeeded()) << run.output;
+
+    const auto blob = pluginBlobOf (run);
+    ASSERT_GT (blob.getSize(), 9u) << run.output;
+    const auto* bytes = static_cast<const char*> (blob.getData());
+
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto xml = xmlTextOf (blob);
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n")) << xml;
+    EXPECT_EQ (xml,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+               "<CORVEL_STATE stateVersion=\"1\" savedBy=\"1.0.12\">"
+               "<PARAM id=\"delay\" value=\"64.0\"/>"
+               "<PARAM id=\"gain\" value=\"0.0\"/>"
+               "<PARAM id=\"bypass\" value=\"0.0\"/>"
+               "<AB_COMPARE active=\"0\"/>"
+               "</CORVEL_STATE>");
+}
+
+TEST_F (StateBlob, ReloadIntoANewInstanceKeepsValuesAndOneVersion)
+{
+    const auto run = runHost ({ bundle, "--set", "delay=0.5", "--set", "gain=0.25", "--reload", "--info",
+                                "--print-state", "hex" });
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    EXPECT_TRUE ((bool) run.json["reloaded"]);
+
+    EXPECT_NEAR (parameterValue (run, "Delay"), 0.5, 1.0e-3);
+    EXPECT_NEAR (parameterValue (run, "Gain"), 0.25, 1.0e-6);
+
+    const auto xml = xmlTextOf (pluginBlobOf (run));
+    EXPECT_EQ (xml.indexOf ("stateVersion"), xml.lastIndexOf ("stateVersion")) << xml;
+    EXPECT_TRUE (xml.contains ("<PARAM id=\"gain\" value=\"-12.0\"/>")) << xml;
+}
+
+TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
+{
+    auto good = blobOf ("<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"delay\" value=\"1024\"/></CORVEL_STATE>");
+    juce::MemoryBlock random (300);
+    juce::Random (7).fillBitsRandomly (random.getData(), random.getSize());
+
+    struct Case { const char* name; juce::MemoryBlock blob; double delay; double gain; };
+    const Case cases[] {
+        { "foreign root", blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"1024\"/></SNAPSHOT>"), 64.0 / 4096.0, 0.5 },
+        { "random bytes", random, 64.0 / 4096.0, 0.5 },
+        { "truncated", juce::MemoryBlock (good.getData(), good.getSize() - 20), 64.0 / 4096.0, 0.5 },
+        { "negative version", blobOf ("<CORVEL_STATE stateVersion=\"-2147483648\"><PARAM id=\"delay\" value=\"1024\"/></CORVEL_STATE>"),
+          0.25, 0.5 },
+        { "nan value", blobOf ("<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"delay\" value=\"1024\"/>"
+                               "<PARAM id=\"gain\" value=\"nan\"/></CORVEL_STATE>"), 0.25, 0.5 },
+        { "missing parameter", good, 0.25, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = writeHostState (home.get(), c.name, c.blob);
+        const auto run = runHost ({ bundle, "--load-state", file.getFullPathName(), "--info" });
+
+        ASSERT_TRUE (run.succeeded()) << c.name << ": " << run.output;
+        EXPECT_NEAR (parameterValue (run, "Delay"), c.delay, 1.0e-6) << c.name;
+        EXPECT_NEAR (parameterValue (run, "Gain"), c.gain, 1.0e-6) << c.name;
+    }
+}
+} // namespace
