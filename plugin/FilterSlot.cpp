@@ -80,8 +80,7 @@ void FilterSlot::setCoefficients (int type, int channel, float warpedCutoffHz, f
             auto& ladder = ladders[channel];
             const auto c = compensateLadderCutoff (type, warpedCutoffHz, resonance, sampleRate);
             const auto fs = static_cast<float> (ladder.sampleRate);
-            const auto t = std::tan (pi * std::min (maximumCutoffRatio * fs, c) / fs);
-            ladder.g = t / (t + 1.0f);
+            ladder.g = prewarpOnePoleGain (pi * std::min (maximumCutoffRatio * fs, c) / fs);
             ladder.k = std::clamp (resonance, 0.0f, 1.0f) * ladderMaximumFeedback;
             ladder.kneeThreshold = kneeOpenThreshold
                                  - kneeThresholdDrop * std::clamp ((ladder.k - kneeStartFeedback) / kneeFeedbackRange, 0.0f, 1.0f);

@@ -1,5 +1,7 @@
 #include "plugin/StateVariableFilter.h"
 
+#include "plugin/FilterMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +24,7 @@ float StateVariableFilter::dampingFor (float q) noexcept
 void StateVariableFilter::setCoreCoefficients (float cutoffHz, float q) noexcept
 {
     const auto fs = static_cast<float> (sampleRate);
-    const auto g = std::tan (pi * std::min (maximumCutoffRatio * fs, cutoffHz) / fs);
+    const auto g = prewarpTan (pi * std::min (maximumCutoffRatio * fs, cutoffHz) / fs);
     const auto kq = dampingFor (q);
     a1 = 1.0f / ((g + kq) * g + 1.0f);
     a2 = g * a1;

@@ -1,0 +1,222 @@
+// The real processor's processBlock at 48 kHz stereo in 512-sample blocks, beside two yardsticks
+// built only from JUCE's primitives: (a) the floor of the design, the wet and dry 4x oversampler
+// round trips with nothing between them, and (b) a reference chain, one 4x round trip around
+// juce::dsp::LadderFilter (LPF24) with its cutoff set every 16 host samples.
+
+#include "plugin/ZephraParameters.h"
+#include "plugin/ZephraProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+constexpr int blocksPerIteration = 16;
+
+juce::AudioBuffer<float> makeNoise (int length)
+{
+    juce::Random random (42);
+    juce::AudioBuffer<float> buffer (numChannels, length);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+void setCounters (benchmark::State& state, double rate)
+{
+    const auto samples = (double) state.iterations() * blocksPerIteration * blockSize;
+    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
+}
+
+enum class Patch { defaults, worstCase, crossfade, comb };
+
+void runProcessor (benchmark::State& state, Patch patch, double rate)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    zephra::ZephraProcessor processor;
+    processor.setPlayConfigDetails (numChannels, numChannels, rate, blockSize);
+
+    auto set = [&] (const juce::String& id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+
+    using namespace zephra;
+
+    if (patch == Patch::worstCase)
+    {
+        set (ids::type, (float) toIndex (FilterType::lp24));
+        set (ids::cutoff, 1000.0f);
+        set (ids::drive, 12.0f);
+        set (ids::resonance, 80.0f);
+        set (ids::lfoDepth, 100.0f);
+        set (ids::lfoRate, 5.0f);
+        set (ids::envAmount, 100.0f);
+    }
+    else if (patch == Patch::comb)
+    {
+        set (ids::type, (float) toIndex (FilterType::comb));
+        set (ids::cutoff, 220.0f);
+        set (ids::resonance, 80.0f);
+    }
+
+    processor.prepareToPlay (rate, blockSize);
+    const auto input = makeNoise (blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blocksPerIteration; ++i, ++block)
+        {
+            // A type change every 10 ms or so keeps a crossfade running nearly all the time.
+            if (patch == Patch::crossfade && block % 2 == 0)
+                processor.typeParam->setValueNotifyingHost ((block / 2) % 2 == 0 ? 0.0f : 1.0f / 6.0f);
+
+            buffer.makeCopyOf (input, true);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    }
+
+    setCounters (state, rate);
+}
+
+std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler()
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    auto o = std::make_unique<Oversampling> ((size_t) numChannels, 2, Oversampling::filterHalfBandPolyphaseIIR, true, true);
+    o->initProcessing ((size_t) blockSize);
+    return o;
+}
+
+// Yardstick (a): the two round trips the design pays for whatever the filter does.
+void BM_FloorTwoRoundTrips (benchmark::State& state)
+{
+    auto wet = makeOversampler(), dry = makeOversampler();
+    const auto input = makeNoise (blockSize);
+    juce::AudioBuffer<float> a (numChannels, blockSize), b (numChannels, blockSize);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blocksPerIteration; ++i)
+        {
+            a.makeCopyOf (input, true);
+            b.makeCopyOf (input, true);
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+            wet->processSamplesUp (blockA);
+            wet->processSamplesDown (blockA);
+            dry->processSamplesUp (blockB);
+            dry->processSamplesDown (blockB);
+            benchmark::DoNotOptimize (a.getReadPointer (0));
+            benchmark::DoNotOptimize (b.getReadPointer (0));
+        }
+    }
+
+    setCounters (state, 48000.0);
+}
+
+// Yardstick (b): a plain reference chain of the same kind, from JUCE's own ladder.
+void BM_ReferenceLadderChain (benchmark::State& state)
+{
+    auto oversampler = makeOversampler();
+    juce::dsp::LadderFilter<float> ladder;
+    ladder.prepare ({ 4.0 * 48000.0, (juce::uint32) (4 * blockSize), (juce::uint32) numChannels });
+    ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
+    ladder.setResonance (0.8f);
+    ladder.setDrive (4.0f);
+    const auto input = makeNoise (blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    constexpr int step = 16 * 4;
+    double phase = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blocksPerIteration; ++i)
+        {
+            buffer.makeCopyOf (input, true);
+            juce::dsp::AudioBlock<float> block (buffer);
+            auto up = oversampler->processSamplesUp (block);
+
+            for (size_t pos = 0; pos < up.getNumSamples(); pos += step)
+            {
+                phase += 16.0 * 5.0 / 48000.0;
+                ladder.setCutoffFrequencyHz (1000.0f * std::exp2 (4.0f * (float) std::sin (6.283185307 * phase)));
+                auto part = up.getSubBlock (pos, std::min ((size_t) step, up.getNumSamples() - pos));
+                juce::dsp::ProcessContextReplacing<float> context (part);
+                ladder.process (context);
+            }
+
+            oversampler->processSamplesDown (block);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    }
+
+    setCounters (state, 48000.0);
+}
+
+void BM_Default (benchmark::State& s) { runProcessor (s, Patch::defaults, 48000.0); }
+void BM_WorstCase (benchmark::State& s) { runProcessor (s, Patch::worstCase, 48000.0); }
+void BM_Crossfade (benchmark::State& s) { runProcessor (s, Patch::crossfade, 48000.0); }
+void BM_Comb (benchmark::State& s) { runProcessor (s, Patch::comb, 48000.0); }
+void BM_WorstCase192k (benchmark::State& s) { runProcessor (s, Patch::worstCase, 192000.0); }
+
+BENCHMARK (BM_FloorTwoRoundTrips)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReferenceLadderChain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WorstCase)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Crossfade)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Comb)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_WorstCase192k)->Unit (benchmark::kMicrosecond);
+
+/** The console report plus, at the end, every figure as a ratio to the two yardsticks. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (auto& run : runs)
+            if (auto it = run.counters.find ("x_realtime"); it != run.counters.end())
+                realtime[run.benchmark_name()] = it->second.value;
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto floor = realtime["BM_FloorTwoRoundTrips"];
+        const auto reference = realtime["BM_ReferenceLadderChain"];
+
+        std::printf ("\n%-24s %12s %14s %18s\n", "patch", "x realtime", "floor (a) / us", "reference (b) / us");
+        for (auto& [name, value] : realtime)
+            std::printf ("%-24s %12.1f %14.2f %18.2f\n", name.c_str(), value,
+                         value > 0.0 ? floor / value : 0.0, value > 0.0 ? reference / value : 0.0);
+        std::printf ("Goals: default >= 100x and within 1.3x of (a); worst case >= 40x (48 kHz), >= 10x (192 kHz), "
+                     "within 2x of (b).\n");
+    }
+
+private:
+    std::map<std::string, double> realtime;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

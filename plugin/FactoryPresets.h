@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/FactoryPreset.h"
+
+#include <vector>
+
+namespace zephra
+{
+/** The eleven built-in presets in list order; values are in real units and choice indices. */
+std::vector<corvel::FactoryPreset> createFactoryPresets();
+} // namespace zephra

@@ -1,0 +1,228 @@
+// The ladder and the drive stage are evaluated in a rearranged, cheaper form. These tests keep the
+// straightforward form of the same formulas and check that the two agree to float rounding.
+
+#include "plugin/FilterMath.h"
+#include "plugin/FilterSlot.h"
+#include "plugin/FilterType.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace zephra
+{
+namespace
+{
+constexpr double oversampledRate = 192000.0;
+constexpr double ln2 = 0.6931471805599453;
+
+double referenceLogCosh (float a)
+{
+    const auto magnitude = std::abs (static_cast<double> (a));
+    return std::log1p (std::exp (-2.0 * magnitude)) + magnitude - ln2;
+}
+
+/** The ladder sample written out stage by stage, with every division where the formula has it. */
+float referenceLadderSample (LadderFilter& f, float x, bool highPass)
+{
+    const auto G = f.g;
+    const auto G2 = G * G;
+    const auto G4 = G2 * G2;
+    const auto divisor = 1.0f + G / (1.0f - G);
+    const auto S = G2 * G * f.stages[0] / divisor + G2 * f.stages[1] / divisor
+                 + G * f.stages[2] / divisor + f.stages[3] / divisor;
+
+    if (! highPass)
+        x *= f.k + 1.0f;
+
+    const auto u = f.drive * (x - f.k * (G4 * x + S) / (f.k * G4 + 1.0f));
+    const auto th = f.kneeThreshold;
+    auto y = u;
+
+    if (! (th >= std::abs (u)))
+        y = std::copysign (th + th * std::tanh ((std::abs (u) - th) / th), u);
+
+    if (f.adaaBlend > 0.0f)
+    {
+        if (! f.primed)
+            f.lastAntiderivative = referenceLogCosh (f.lastInput);
+
+        f.primed = true;
+        const auto Fu = referenceLogCosh (u);
+        const auto du = u - f.lastInput;
+        const auto t = std::abs (du) > 0.00001f
+                           ? static_cast<float> ((Fu - f.lastAntiderivative) / static_cast<double> (du))
+                           : std::tanh (0.5f * (u + f.lastInput));
+        f.lastAntiderivative = Fu;
+        y += (t - y) * f.adaaBlend;
+    }
+    else
+    {
+        f.primed = false;
+    }
+
+    f.lastInput = u;
+    y /= f.drive;
+
+    float out[4];
+    auto v = y;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto a = (v - f.stages[i]) * G;
+        out[i] = a + f.stages[i];
+        f.stages[i] = out[i] + a;
+        v = out[i];
+    }
+
+    return highPass ? y - 4.0f * out[0] + 6.0f * out[1] - 4.0f * out[2] + out[3] : out[3];
+}
+
+/** The drive stage of the non-ladder types, straight from its formula. */
+struct ReferenceSaturator
+{
+    float last = 0.0f;
+    double lastF = 0.0;
+
+    float process (float x, float drive)
+    {
+        if (drive <= 1.0f)
+            return x;
+
+        const auto u = drive * x;
+        const auto F = referenceLogCosh (u);
+        const auto du = static_cast<double> (u) - static_cast<double> (last);
+        auto y = std::abs (du) > std::max (std::abs (static_cast<double> (u)), 1.0) * 0.00001
+                     ? static_cast<float> ((F - lastF) / du)
+                     : std::tanh (0.5f * (last + u));
+        const auto m = 2.0f * std::max (std::abs (last), std::abs (u));
+        y += 0.5f * (u - last) / (m * m * m * m + 1.0f);
+        last = u;
+        lastF = F;
+        const auto w = std::min ((drive - 1.0f) * 8.195482f, 1.0f);
+        return w >= 1.0f ? y / drive : (y / drive - x) * w + x;
+    }
+};
+
+int ulpDistance (float a, float b)
+{
+    std::int32_t ia, ib;
+    std::memcpy (&ia, &a, sizeof (ia));
+    std::memcpy (&ib, &b, sizeof (ib));
+    return std::abs (ia - ib);
+}
+
+TEST (KernelEquivalence, FastTanhAndLogCoshAgreeWithTheLibraryToRounding)
+{
+    int worst = 0;
+
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        worst = std::max (worst, ulpDistance (fastTanh (x), std::tanh (x)));
+        ASSERT_EQ (fastTanh (-x), -fastTanh (x)) << x;
+        ASSERT_NEAR (logCosh (x), referenceLogCosh (x), 4.0e-16 * std::max (1.0, std::abs (static_cast<double> (x)))) << x;
+    }
+
+    EXPECT_LE (worst, 2);
+    EXPECT_EQ (logCosh (0.0f), 0.0);
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (KernelEquivalence, PrewarpTangentAgreesWithTheLibraryToRounding)
+{
+    const auto top = 0.49f * 3.14159265358979f;
+    int worstTan = 0, worstGain = 0;
+
+    for (auto x = 0.0f; x <= top; x = x * 1.0001f + 1.0e-7f)
+    {
+        const auto t = std::tan (x);
+        worstTan = std::max (worstTan, ulpDistance (prewarpTan (x), t));
+        worstGain = std::max (worstGain, ulpDistance (prewarpOnePoleGain (x), t / (t + 1.0f)));
+        ASSERT_EQ (prewarpTan (-x), -prewarpTan (x));
+    }
+
+    EXPECT_LE (worstTan, 1);
+    EXPECT_LE (worstGain, 2);
+}
+
+// Resonance stays below the point of self-oscillation here: an oscillating loop amplifies any
+// rounding difference into a phase drift, which says nothing about the formulas.
+TEST (KernelEquivalence, LadderMatchesTheStageByStageFormula)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int run = 0; run < 120; ++run)
+    {
+        const auto type = run % 2 == 0 ? toIndex (FilterType::lp24) : toIndex (FilterType::hp24);
+        const auto cutoff = 20.0f * std::pow (2.0f, 12.0f * unit (rng));
+        const auto resonance = 0.85f * unit (rng);
+        const auto driveDb = run % 3 == 0 ? 0.0f : 24.0f * unit (rng);
+        const auto drive = std::pow (10.0f, driveDb / 20.0f);
+        const auto level = 0.05f + 2.0f * unit (rng);
+        const auto moving = run % 4 < 2;
+
+        FilterSlot slot;
+        slot.prepare (oversampledRate);
+        slot.setCoefficients (type, 0, cutoff, resonance, drive);
+        auto reference = slot.ladders[0];
+
+        double peak = 0.0, worst = 0.0;
+
+        for (int n = 0; n < 3000; ++n)
+        {
+            if (moving)
+            {
+                slot.setCoefficients (type, 0, cutoff * (1.0f + 0.5f * std::sin (0.003f * static_cast<float> (n))), resonance, drive);
+                reference.g = slot.ladders[0].g;
+            }
+
+            const auto x = level * (0.7f * std::sin (0.02f * static_cast<float> (n)) + 0.6f * (unit (rng) - 0.5f));
+            const auto y = slot.processSample (type, 0, x, 0.0f, 0.0f, drive);
+            const auto r = referenceLadderSample (reference, x, type == toIndex (FilterType::hp24));
+            peak = std::max (peak, std::abs (static_cast<double> (r)));
+            worst = std::max (worst, std::abs (static_cast<double> (y) - r));
+        }
+
+        EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
+            << "type " << type << ", cutoff " << cutoff << ", res " << resonance << ", drive " << driveDb << " dB";
+    }
+}
+
+TEST (KernelEquivalence, SaturatorMatchesItsFormula)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int run = 0; run < 40; ++run)
+    {
+        const auto drive = std::pow (10.0f, 24.0f * unit (rng) / 20.0f);
+        const auto level = 0.01f + 3.0f * unit (rng);
+
+        FilterSlot slot;
+        slot.prepare (oversampledRate);
+        ReferenceSaturator reference;
+        double worst = 0.0;
+
+        for (int n = 0; n < 2000; ++n)
+        {
+            // Runs of equal samples take the near-equal branch as well.
+            const auto x = n % 50 < 5 ? level * 0.3f : level * (unit (rng) - 0.5f);
+            const auto y = slot.saturate (0, x, drive);
+            const auto r = reference.process (x, drive);
+            worst = std::max (worst, std::abs (static_cast<double> (y) - r) / std::max (1.0f, std::abs (r)));
+        }
+
+        EXPECT_LE (worst, 1.0e-6) << "drive " << drive << ", level " << level;
+    }
+}
+} // namespace
+} // namespace zephra
