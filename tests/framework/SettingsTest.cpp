@@ -21,7 +21,7 @@ public:
         const auto* testTemp = std::getenv ("CORVEL_TEST_TEMP");
         const auto parent = testTemp != nullptr ? juce::File (juce::String (testTemp))
                                                 : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder = parent.getNonexistentChildFile ("settings-home", {}, false);
+        folder = parent.getChildFile ("settings-home-" + juce::Uuid().toString());  // unique across parallel test processes
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }

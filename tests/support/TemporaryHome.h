@@ -20,7 +20,8 @@ public:
         const auto parent = testTemp != nullptr ? juce::File (juce::String (testTemp))
                                                 : juce::File::getSpecialLocation (juce::File::tempDirectory);
         parent.createDirectory();
-        folder = parent.getNonexistentChildFile (name, {}, false);
+        // CTest runs test processes in parallel: a unique name keeps their homes apart.
+        folder = parent.getChildFile (name + "-" + juce::Uuid().toString());
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_DATA_HOME");
