@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "ZephraHarness.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 
 namespace zephra::test
 {
+using corvel::test::ScopedAllocationCounter;
 namespace
 {
 // Every parameter automated at random, random block sizes (some above the prepared size) and

@@ -1,0 +1,110 @@
+// Counts heap allocations. The global operator new and, since the library's buffers allocate
+// through malloc, the C allocation functions are replaced for the whole test executable; they count
+// only on a thread that has switched counting on and otherwise forward to the C library's own
+// allocator, so every other test is unaffected.
+
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long allocationCount = 0;
+
+void countAllocation() noexcept
+{
+    if (countingAllocations)
+        ++allocationCount;
+}
+} // namespace
+
+extern "C"
+{
+void* malloc (std::size_t size) noexcept { countAllocation(); return __libc_malloc (size); }
+void* calloc (std::size_t count, std::size_t size) noexcept { countAllocation(); return __libc_calloc (count, size); }
+void* realloc (void* p, std::size_t size) noexcept { countAllocation(); return __libc_realloc (p, size); }
+void free (void* p) noexcept { __libc_free (p); }
+}
+
+namespace
+{
+
+void* allocate (std::size_t size)
+{
+    countAllocation();
+
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    countAllocation();
+
+    if (auto* p = __libc_memalign ((std::size_t) alignment, size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* p) noexcept { __libc_free (p); }
+void operator delete[] (void* p) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
+
+
+namespace corvel::test
+{
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept
+{
+    allocationCount = 0;
+    countingAllocations = true;
+}
+
+ScopedAllocationCounter::~ScopedAllocationCounter() { countingAllocations = false; }
+
+long ScopedAllocationCounter::count() const noexcept { return allocationCount; }
+} // namespace corvel::test
