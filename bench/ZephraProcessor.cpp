@@ -11,6 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <map>
 #include <memory>
 
@@ -40,10 +43,8 @@ void setCounters (benchmark::State& state, double rate)
 
 enum class Patch { defaults, worstCase, crossfade, comb };
 
-void runProcessor (benchmark::State& state, Patch patch, double rate)
+void configure (zephra::ZephraProcessor& processor, Patch patch, double rate)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    zephra::ZephraProcessor processor;
     processor.setPlayConfigDetails (numChannels, numChannels, rate, blockSize);
 
     auto set = [&] (const juce::String& id, float value)
@@ -72,6 +73,24 @@ void runProcessor (benchmark::State& state, Patch patch, double rate)
     }
 
     processor.prepareToPlay (rate, blockSize);
+}
+
+void processBlockOf (zephra::ZephraProcessor& processor, Patch patch, int block, const juce::AudioBuffer<float>& input,
+                     juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A type change every 10 ms or so keeps a crossfade running nearly all the time.
+    if (patch == Patch::crossfade && block % 2 == 0)
+        processor.typeParam->setValueNotifyingHost ((block / 2) % 2 == 0 ? 0.0f : 1.0f / 6.0f);
+
+    buffer.makeCopyOf (input, true);
+    processor.processBlock (buffer, midi);
+}
+
+void runProcessor (benchmark::State& state, Patch patch, double rate)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    zephra::ZephraProcessor processor;
+    configure (processor, patch, rate);
     const auto input = makeNoise (blockSize);
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -81,12 +100,7 @@ void runProcessor (benchmark::State& state, Patch patch, double rate)
     {
         for (int i = 0; i < blocksPerIteration; ++i, ++block)
         {
-            // A type change every 10 ms or so keeps a crossfade running nearly all the time.
-            if (patch == Patch::crossfade && block % 2 == 0)
-                processor.typeParam->setValueNotifyingHost ((block / 2) % 2 == 0 ? 0.0f : 1.0f / 6.0f);
-
-            buffer.makeCopyOf (input, true);
-            processor.processBlock (buffer, midi);
+            processBlockOf (processor, patch, block, input, buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
     }
@@ -212,8 +226,45 @@ private:
 };
 } // namespace
 
+/** Writes each patch's output for a fixed run as raw floats, so that two builds of the engine can
+    be compared sample by sample (see the ZEPHRA_BENCH_DUMP variable in main).
+*/
+void dumpOutputs (const std::string& prefix)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const std::pair<const char*, std::pair<Patch, double>> runs[] {
+        { "default", { Patch::defaults, 48000.0 } }, { "worst", { Patch::worstCase, 48000.0 } },
+        { "crossfade", { Patch::crossfade, 48000.0 } }, { "comb", { Patch::comb, 48000.0 } },
+        { "worst192k", { Patch::worstCase, 192000.0 } } };
+
+    for (auto& [name, run] : runs)
+    {
+        zephra::ZephraProcessor processor;
+        configure (processor, run.first, run.second);
+        const auto input = makeNoise (blockSize);
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::MidiBuffer midi;
+        juce::FileOutputStream out (juce::File (prefix + "_" + name + ".raw"));
+        out.setPosition (0);
+        out.truncate();
+
+        for (int block = 0; block < 400; ++block)
+        {
+            processBlockOf (processor, run.first, block, input, buffer, midi);
+            for (int ch = 0; ch < numChannels; ++ch)
+                out.write (buffer.getReadPointer (ch), sizeof (float) * (size_t) blockSize);
+        }
+    }
+}
+
 int main (int argc, char** argv)
 {
+    if (const auto* prefix = std::getenv ("ZEPHRA_BENCH_DUMP"))
+    {
+        dumpOutputs (prefix);
+        return 0;
+    }
+
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

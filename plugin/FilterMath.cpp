@@ -9,9 +9,6 @@ namespace zephra
 {
 namespace
 {
-    constexpr double ln2 = 0.6931471805599453;
-    constexpr double tanhSeriesLimit = 0.0004;
-
     constexpr float qAtZeroResonance = 0.70710677f;
     constexpr float qRange = 19.29289f;                 // Q reaches 20 at full resonance
 
@@ -25,57 +22,6 @@ namespace
     constexpr double warpCeilingHz = 79380.0;           // 0.45 x 176.4 kHz: the top at 44.1 kHz
 }
 
-namespace
-{
-    struct Ratio
-    {
-        double numerator, denominator;
-    };
-
-    // Lambert's continued fraction for tan, truncated after nine terms and multiplied out. Its
-    // relative error grows towards the pole and is still below 3e-14 at 0.49 pi.
-    Ratio tangentRatio (double x) noexcept
-    {
-        const auto z = x * x;
-        return { x * ((((55.0 * z - 25740.0) * z + 2837835.0) * z - 91891800.0) * z + 654729075.0),
-                 ((((1485.0 - z) * z - 315315.0) * z + 18918900.0) * z - 310134825.0) * z + 654729075.0 };
-    }
-}
-
-double logCosh (float a) noexcept
-{
-    // 1 + exp(-2|a|) lies in (1, 2], where log is as exact in absolute terms as log1p, and the
-    // difference quotients that use this only need absolute accuracy; log is the cheaper call.
-    const auto magnitude = std::abs (static_cast<double> (a));
-    return std::log (1.0 + std::exp (-2.0 * magnitude)) + magnitude - ln2;
-}
-
-float fastTanh (float x) noexcept
-{
-    const auto magnitude = std::abs (static_cast<double> (x));
-
-    // Below this the cubic is exact in double; above it 1 - 2 / (e^2a + 1) loses at most a few
-    // double ulps to cancellation, far below float rounding. Infinity gives 1, NaN stays NaN.
-    const auto t = magnitude < tanhSeriesLimit
-                       ? magnitude * (1.0 - magnitude * magnitude * (1.0 / 3.0))
-                       : 1.0 - 2.0 / (std::exp (2.0 * magnitude) + 1.0);
-
-    return static_cast<float> (std::copysign (t, static_cast<double> (x)));
-}
-
-float prewarpTan (float radians) noexcept
-{
-    const auto x = static_cast<double> (radians);
-    const auto tangent = tangentRatio (x);
-    return static_cast<float> (tangent.numerator / tangent.denominator);
-}
-
-float prewarpOnePoleGain (float radians) noexcept
-{
-    const auto tangent = tangentRatio (static_cast<double> (radians));
-    return static_cast<float> (tangent.numerator / (tangent.numerator + tangent.denominator));
-}
-
 float resonanceToQ (float resonance) noexcept
 {
     return resonance * resonance * qRange + qAtZeroResonance;
@@ -83,8 +29,17 @@ float resonanceToQ (float resonance) noexcept
 
 float compensateLadderCutoff (int type, float cutoffHz, float resonance, double oversampledRate) noexcept
 {
-    const auto c = std::pow (ladderCutoffRatio, 1.0f - std::clamp (resonance, 0.0f, 1.0f));
-    const auto compensated = type == toIndex (FilterType::lp24) ? cutoffHz / c : cutoffHz * c;
+    return applyLadderCompensation (type, cutoffHz, ladderCompensationFactor (resonance), oversampledRate);
+}
+
+float ladderCompensationFactor (float resonance) noexcept
+{
+    return std::pow (ladderCutoffRatio, 1.0f - std::clamp (resonance, 0.0f, 1.0f));
+}
+
+float applyLadderCompensation (int type, float cutoffHz, float factor, double oversampledRate) noexcept
+{
+    const auto compensated = type == toIndex (FilterType::lp24) ? cutoffHz / factor : cutoffHz * factor;
     return std::min (compensated, static_cast<float> (ladderCutoffLimit * oversampledRate));
 }
 

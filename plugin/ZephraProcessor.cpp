@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace zephra
 {
@@ -374,8 +375,8 @@ void ZephraProcessor::runFilter (juce::dsp::AudioBlock<float>& oversampled, int 
         const auto envOctaves = amount * envelope.unitLevel();
         const auto smoothingCoeff = (float) std::exp (-m / (lfoSmoothingSeconds * sampleRate));
         const auto combFeedback = combFeedbackAtFullResonance * res;
-        const auto fadeStart = fadeRemaining;
-        auto fadeLeft = fadeStart;
+        CutoffGlide glides[numProcessedChannels];
+        float* samples[numProcessedChannels] {};
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -400,78 +401,109 @@ void ZephraProcessor::runFilter (juce::dsp::AudioBlock<float>& oversampled, int 
             f = f < lowestCutoffHz ? lowestCutoffHz : std::min (maxCut, f);
 
             const auto lf = std::log2 (f);
-            const auto prev = jumpToTargets ? lf : previousLog2Cutoff[ch];
+            glides[ch] = { f, lf, jumpToTargets ? lf : previousLog2Cutoff[ch] };
             previousLog2Cutoff[ch] = lf;
+            samples[ch] = oversampled.getChannelPointer ((size_t) ch) + pos * oversamplingFactor;
 
             if (ch == 0)
             {
                 liveCutoffHz.store (std::min (limit, f), std::memory_order_relaxed);
                 liveLfoPhase.store (phase, std::memory_order_relaxed);
             }
-
-            fadeLeft = filterStep (oversampled.getChannelPointer ((size_t) ch) + pos * oversamplingFactor, ch,
-                                   m * oversamplingFactor, f, lf, prev, res, driveEnd, combFeedback, fadeStart, limit);
         }
 
-        fadeRemaining = fadeLeft;
+        fadeRemaining = filterStep (samples, numChannels, m * oversamplingFactor, glides, res, driveEnd,
+                                    combFeedback, fadeRemaining, limit);
         previousDrive = driveEnd;
         jumpToTargets = false;
     }
 }
 
-int ZephraProcessor::filterStep (float* samples, int channel, int numOversampled, float cutoffHz, float log2Cutoff,
-                                 float previousLog2, float resonance, float driveEnd, float combFeedback,
+int ZephraProcessor::filterStep (float* const* samples, int numChannels, int numOversampled,
+                                 const CutoffGlide* glides, float resonance, float driveEnd, float combFeedback,
                                  int fadeStart, float limit) noexcept
 {
     auto& active = slots[activeSlot];
     auto& fading = slots[1 - activeSlot];
     const auto rate = (float) oversampledRate;
     constexpr auto comb = toIndex (FilterType::comb);
+    const auto activeType = currentType;
+    const auto fadingType = previousType;
 
-    active.setCoefficients (currentType, channel, warpCutoff (currentType, cutoffHz, oversampledRate), resonance, driveEnd);
-
-    if (fadeStart > 0)
-        fading.setCoefficients (previousType, channel, warpCutoff (previousType, cutoffHz, oversampledRate), resonance, driveEnd);
-
-    const auto changed = previousLog2 != log2Cutoff;
+    // The Q, and so the damping, stays put for the whole step; only the cutoff glides.
+    const auto damping = StateVariableFilter::dampingFor (resonanceToQ (resonance));
     const auto count = (float) numOversampled;
-    const auto logSlope = (log2Cutoff - previousLog2) / count;
     const auto driveSlope = (driveEnd - previousDrive) / count;
-    auto combDelay = rate / std::min (limit, cutoffHz);
-    auto fadeLeft = fadeStart;
 
-    for (int k = 1; k <= numOversampled; ++k)
+    bool changed[numProcessedChannels] {};
+    float logSlope[numProcessedChannels] {};
+    float combDelay[numProcessedChannels] {};
+
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto drive = previousDrive + (float) k * driveSlope;
+        const auto& glide = glides[ch];
+        active.setCoefficients (activeType, ch, warpCutoff (activeType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
 
-        if (changed)
-        {
-            const auto f = k == numOversampled ? cutoffHz : std::exp2 (previousLog2 + (float) k * logSlope);
+        if (fadeStart > 0)
+            fading.setCoefficients (fadingType, ch, warpCutoff (fadingType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
 
-            // The comb takes its tuning per sample and has no coefficients to set.
-            if (currentType != comb)
-                active.setCoefficients (currentType, channel, warpCutoff (currentType, f, oversampledRate), resonance, drive);
-
-            if (fadeLeft > 0 && previousType != comb)
-                fading.setCoefficients (previousType, channel, warpCutoff (previousType, f, oversampledRate), resonance, drive);
-
-            combDelay = rate / std::min (limit, f);
-        }
-
-        const auto x = samples[k - 1];
-        auto y = active.processSample (currentType, channel, x, combDelay, combFeedback, drive);
-
-        if (fadeLeft > 0)
-        {
-            const auto g = (float) fadeLeft / (float) fadeLength;
-            const auto old = fading.processSample (previousType, channel, x, combDelay, combFeedback, drive);
-            --fadeLeft;
-            y += (old - y) * g;
-        }
-
-        samples[k - 1] = y;
+        changed[ch] = glide.previousLog2 != glide.log2Cutoff;
+        logSlope[ch] = (glide.log2Cutoff - glide.previousLog2) / count;
+        combDelay[ch] = rate / std::min (limit, glide.cutoffHz);
     }
 
+    // Only the comb reads its delay, and its division per sample is worth skipping for the others.
+    const auto combRuns = activeType == comb || (fadeStart > 0 && fadingType == comb);
+
+    // Samples first to last (1-based), with or without the fading slot: the loop without it stays
+    // small, and the fade's test leaves the per-sample path.
+    auto runSamples = [&] (auto withFade, int first, int last) noexcept
+    {
+        for (int k = first; k <= last; ++k)
+        {
+            const auto drive = previousDrive + (float) k * driveSlope;
+            const auto fadeLeft = fadeStart - (k - 1);
+            const auto fadeGain = (float) fadeLeft / (float) fadeLength;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                if (changed[ch])
+                {
+                    const auto& glide = glides[ch];
+                    const auto f = k == numOversampled ? glide.cutoffHz : std::exp2 (glide.previousLog2 + (float) k * logSlope[ch]);
+
+                    // The comb takes its tuning per sample and has no coefficients to set.
+                    if (activeType != comb)
+                        active.glideCutoff (activeType, ch, warpCutoff (activeType, f, oversampledRate), damping);
+
+                    if constexpr (withFade)
+                        if (fadingType != comb)
+                            fading.glideCutoff (fadingType, ch, warpCutoff (fadingType, f, oversampledRate), damping);
+
+                    if (combRuns)
+                        combDelay[ch] = rate / std::min (limit, f);
+                }
+
+                auto* channelSamples = samples[ch];
+                const auto x = channelSamples[k - 1];
+                auto y = active.processSample (activeType, ch, x, combDelay[ch], combFeedback, drive);
+
+                if constexpr (withFade)
+                {
+                    const auto old = fading.processSample (fadingType, ch, x, combDelay[ch], combFeedback, drive);
+                    y += (old - y) * fadeGain;
+                }
+
+                channelSamples[k - 1] = y;
+            }
+        }
+    };
+
+    const auto lastFaded = std::min (numOversampled, std::max (fadeStart, 0));
+    runSamples (std::true_type {}, 1, lastFaded);
+    runSamples (std::false_type {}, lastFaded + 1, numOversampled);
+
+    const auto fadeLeft = std::max (fadeStart - numOversampled, 0);
     return fadeLeft;
 }
 

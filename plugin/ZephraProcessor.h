@@ -109,10 +109,16 @@ private:
                     double spreadOffset, double lfoRateHz);
     void runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples);
 
-    // One channel of one control step at the oversampled rate; returns the crossfade samples left.
-    int filterStep (float* samples, int channel, int numOversampled, float cutoffHz, float log2Cutoff,
-                    float previousLog2, float resonance, float driveEnd, float combFeedback, int fadeStart,
-                    float limit) noexcept;
+    /** Where one channel's cutoff goes during a control step. */
+    struct CutoffGlide
+    {
+        float cutoffHz = 0.0f, log2Cutoff = 0.0f, previousLog2 = 0.0f;
+    };
+
+    // One control step of every channel at the oversampled rate, the channels interleaved sample by
+    // sample so their independent feedback loops overlap; returns the crossfade samples left.
+    int filterStep (float* const* samples, int numChannels, int numOversampled, const CutoffGlide* glides,
+                    float resonance, float driveEnd, float combFeedback, int fadeStart, float limit) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraProcessor)
 };
