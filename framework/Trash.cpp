@@ -31,7 +31,7 @@ namespace
         return ::mkdir (folder.getFullPathName().toRawUTF8(), trashFolderMode) == 0 || folder.isDirectory();
     }
 
-    /** The path as the trash specification wants it: percent-encoded UTF-8, slashes kept. */
+    /** The path as the freedesktop trash format wants it: percent-encoded UTF-8, slashes kept. */
     juce::String encodePath (const juce::String& path)
     {
         juce::String encoded;
@@ -107,7 +107,7 @@ namespace
 
 juce::File getTrashFolder()
 {
-    // The specification asks for an absolute XDG_DATA_HOME; a relative one is ignored.
+    // The freedesktop base directories only count an absolute XDG_DATA_HOME; a relative one is ignored.
     if (const auto* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
         return juce::File (juce::CharPointer_UTF8 (dataHome)).getChildFile ("Trash");
 
