@@ -41,7 +41,6 @@ enum class LfoShape : int
 
 inline constexpr int numLfoShapes = 6;
 
-constexpr int toIndex (LfoShape shape) noexcept { return static_cast<int> (shape); }
 
 /** One choice of "lfoNote": the synced LFO runs one cycle per `beats` quarter notes. */
 struct NoteValue
