@@ -1,21 +1,97 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zephra
 {
+namespace detail
+{
+/** 2^(j/64) for j = 0..63, each correctly rounded. */
+extern const double exp2Table[64];
+
+/** exp(x) for x <= 0, to within an ulp or two of the library's value, inline so the compiler can
+    overlap it with the surrounding loop. Arguments below -700 give exp(-700): its callers add the
+    result to 1, where anything that small has long since vanished.
+*/
+inline double expOfNonPositive (double x) noexcept
+{
+    constexpr double stepsPerLn2 = 92.332482616893657;          // 64 / ln 2
+    constexpr double roundingShifter = 6755399441055744.0;       // 1.5 * 2^52: adding it rounds to an integer
+    constexpr double stepHigh = 6.93147180369123816490e-01 / 64; // few enough bits that n * stepHigh is exact
+    constexpr double stepLow = 1.90821492927058770002e-10 / 64;
+    constexpr double lowestArgument = -700.0;
+
+    x = std::max (x, lowestArgument);   // NaN passes through
+
+    // x = (64 k + j) ln2 / 64 + r with |r| <= ln2 / 128; the shifted sum's bits hold n = 64 k + j.
+    const auto shifted = x * stepsPerLn2 + roundingShifter;
+    const auto n = shifted - roundingShifter;
+    const auto r = (x - n * stepHigh) - n * stepLow;
+
+    // Taylor series to r^6: the first omitted term is below 1e-19 relative over the range.
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto low = r + r2 * (1.0 / 2.0 + r * (1.0 / 6.0));
+    const auto high = (1.0 / 24.0 + r * (1.0 / 120.0)) + r2 * (1.0 / 720.0);
+    const auto expRMinusOne = low + r4 * high;   // adding the 1 last saves a rounding
+
+    // n lies in [-64630, 0], so 2^k stays a normal number; the unsigned arithmetic wraps as intended.
+    const auto steps = static_cast<std::int64_t> (std::bit_cast<std::uint64_t> (shifted)
+                                                  - std::bit_cast<std::uint64_t> (roundingShifter));
+    const auto powerOfTwo = static_cast<std::uint64_t> (steps >> 6) << 52;
+    const auto scale = std::bit_cast<double> (std::bit_cast<std::uint64_t> (exp2Table[steps & 63]) + powerOfTwo);
+    return scale + scale * expRMinusOne;
+}
+
+/** log(1 + j/128) and 1/(128 + j) for j = 0..128, each correctly rounded. */
+struct Log1pTableEntry { double logOfPoint, reciprocal; };
+extern const Log1pTableEntry log1pTable[129];
+
+/** log1p(z) for z in [0, 1], to within about an ulp of log 2. The nearest of 129 points splits it
+    into a tabulated logarithm and a remainder below 1/256, so six terms of the series suffice and
+    no division is needed: the kernels around it already keep the divider busy.
+*/
+inline double log1pOfUnitInterval (double z) noexcept
+{
+    constexpr double roundingShifter = 6755399441055744.0;
+    constexpr double pointsPerUnit = 128.0;
+
+    z = z < 1.0 ? z : 1.0;   // also turns NaN into a valid index; callers carry NaN on elsewhere
+
+    // scaled - nearest is exact (the two lie within a factor of two, or nearest is 0), so
+    // r = (z - j/128) / (1 + j/128) carries only the reciprocal's rounding.
+    const auto scaled = z * pointsPerUnit;
+    const auto shifted = scaled + roundingShifter;
+    const auto nearest = shifted - roundingShifter;
+    const auto& entry = log1pTable[std::bit_cast<std::uint64_t> (shifted) & 0xffu];
+    const auto r = (scaled - nearest) * entry.reciprocal;
+
+    // Series to r^6; the first omitted term is below 3e-18.
+    const auto r2 = r * r;
+    const auto r4 = r2 * r2;
+    const auto low = r + r2 * (-1.0 / 2.0 + r * (1.0 / 3.0));
+    const auto high = (-1.0 / 4.0 + r * (1.0 / 5.0)) + r2 * (-1.0 / 6.0);
+    return entry.logOfPoint + (low + r4 * high);
+}
+} // namespace detail
+
 /** The antiderivative of tanh, log(cosh(a)), evaluated in a form that cannot overflow for large
     arguments. Double precision, because the anti-aliased stages divide differences of it.
-    Defined here so the kernels' per-sample loops can inline it.
+    Defined here, with its exponential and logarithm written out, so the kernels' per-sample loops
+    can inline it: the ladder calls it once per oversampled sample inside its feedback loop.
 */
 inline double logCosh (float a) noexcept
 {
     constexpr double ln2 = 0.6931471805599453;
 
-    // 1 + exp(-2|a|) lies in (1, 2], where log is as exact in absolute terms as log1p, and the
-    // difference quotients that use this only need absolute accuracy; log is the cheaper call.
+    // log cosh a = |a| - ln 2 + log1p(exp(-2|a|)). At a = 0 the exponential is exactly 1 and its
+    // log1p exactly the same ln 2, so the result is exactly 0.
     const auto magnitude = std::abs (static_cast<double> (a));
-    return std::log (1.0 + std::exp (-2.0 * magnitude)) + magnitude - ln2;
+    const auto z = detail::expOfNonPositive (-2.0 * magnitude);
+    return (magnitude - ln2) + detail::log1pOfUnitInterval (z);
 }
 
 /** tanh rounded to float, evaluated through the double-precision exponential: within two units in

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zephra
 {
@@ -69,6 +71,37 @@ TEST (LogCosh, IsTheAntiderivativeOfTanhWithoutOverflow)
     EXPECT_NEAR (logCosh (0.5f), std::log (std::cosh (0.5)), 1.0e-12);
     EXPECT_NEAR (logCosh (-3.0f), std::log (std::cosh (3.0)), 1.0e-12);
     EXPECT_NEAR (logCosh (1.0e6f), 1.0e6 - std::log (2.0), 1.0e-6);
+}
+
+double libraryLogCosh (float a)
+{
+    const auto magnitude = std::abs (static_cast<double> (a));
+    return std::log1p (std::exp (-2.0 * magnitude)) + magnitude - std::log (2.0);
+}
+
+TEST (LogCosh, MatchesTheLibraryFormAcrossEveryScale)
+{
+    // Each range is swept geometrically, so tiny arguments, the switch between the two series
+    // (|a| near 0.4407) and the exponential's range-reduction boundaries all get dense coverage.
+    // Beyond |a| = 16 a double's spacing passes 1e-14, so the bound grows with it there.
+    struct Sweep { float from, to; float ratio; };
+    constexpr Sweep sweeps[] {
+        { 1.0e-38f, 1.0e-3f, 1.001f },
+        { 1.0e-3f,  2.0f,    1.00001f },
+        { 2.0f,     40.0f,   1.00001f },
+        { 40.0f,    3.0e38f, 1.01f },
+    };
+
+    for (const auto& sweep : sweeps)
+        for (auto a = sweep.from; a < sweep.to; a *= sweep.ratio)
+            for (const auto x : { a, -a })
+                ASSERT_NEAR (logCosh (x), libraryLogCosh (x), 1.0e-14 * std::max (1.0, std::abs (static_cast<double> (x)) / 16.0))
+                    << x;
+
+    EXPECT_EQ (logCosh (-0.0f), 0.0);
+    EXPECT_EQ (logCosh (std::numeric_limits<float>::max()), static_cast<double> (std::numeric_limits<float>::max()));
+    EXPECT_EQ (logCosh (std::numeric_limits<float>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE (std::isnan (logCosh (std::numeric_limits<float>::quiet_NaN())));
 }
 } // namespace
 } // namespace zephra
