@@ -108,3 +108,33 @@ TEST (ProcessorState, SampleRateAndBlockSizeChangesKeepTheLatencyAndTheOutputSou
 }
 } // namespace
 } // namespace zephra::test
+
+namespace zephra::test
+{
+namespace
+{
+/** What a host's text field does: every text a parameter shows parses back to the value it shows
+    (choices and switches exactly, continuous values to their text or within its rounding). */
+TEST (ProcessorParameterTexts, EveryShownTextParsesBackToItsValue)
+{
+    constexpr float textRounding = 0.006f;
+    Engine engine;
+
+    for (auto* parameter : engine.processor->getParameters())
+    {
+        for (int step = 0; step <= 20; ++step)
+        {
+            const auto value = (float) step / 20.0f;
+            const auto text = parameter->getText (value, 64);
+            const auto parsed = parameter->getValueForText (text);
+            const auto where = parameter->getName (32) + " \"" + text + "\"";
+
+            // A continuous value may come back one float step across a row edge of its text
+            // ("10.0 kHz" parses to 10000 Hz, whose normalised float shows as "10.00 kHz").
+            const auto sameText = parameter->getText (parsed, 64) == text;
+            EXPECT_TRUE (sameText || (! parameter->isDiscrete() && std::abs (parsed - value) <= textRounding)) << where;
+        }
+    }
+}
+} // namespace
+} // namespace zephra::test
