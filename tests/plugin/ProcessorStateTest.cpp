@@ -106,13 +106,7 @@ TEST (ProcessorState, SampleRateAndBlockSizeChangesKeepTheLatencyAndTheOutputSou
                     << rate << " Hz, block " << block << ", sample " << i;
     }
 }
-} // namespace
-} // namespace zephra::test
 
-namespace zephra::test
-{
-namespace
-{
 /** What a host's text field does: every text a parameter shows parses back to the value it shows
     (choices and switches exactly, continuous values to their text or within its rounding). */
 TEST (ProcessorParameterTexts, EveryShownTextParsesBackToItsValue)
