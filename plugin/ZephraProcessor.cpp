@@ -510,17 +510,11 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
 //==============================================================================
 void ZephraProcessor::runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples)
 {
-    const auto latency = std::max (getLatencySamples(), 0);
-
+    // The latency is fixed by prepareDsp, which sizes the delay memory to it, and chunks never exceed
+    // the prepared block size, so nothing here needs to grow on the audio thread.
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        // A latency change without a new preparation restarts the delay from silence.
-        if ((int) delayMemory[ch].size() != latency)
-            delayMemory[ch].assign ((size_t) latency, 0.0f);
-
-        if ((int) delayedDry[ch].size() < numSamples)
-            delayedDry[ch].resize ((size_t) numSamples, 0.0f);
-
+        jassert ((int) delayedDry[ch].size() >= numSamples);
         dry::delay (delayMemory[ch], dryInput.getReadPointer (ch), delayedDry[ch].data(), numSamples);
     }
 
