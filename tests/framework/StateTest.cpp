@@ -132,11 +132,15 @@ TEST_F (HostState, DataThatIsNotOurStateChangesNothing)
     juce::Random rng (42);
     rng.fillBitsRandomly (random.getData(), random.getSize());
     const auto foreign = blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"5\"/></SNAPSHOT>");
+    const auto lowerCaseRoot = blobOf ("<corvel_state><PARAM id=\"delay\" value=\"5\"/></corvel_state>");
+    const auto mixedCaseRoot = blobOf ("<Corvel_State stateVersion=\"1\"><PARAM id=\"delay\" value=\"5\"/></Corvel_State>");
     juce::MemoryBlock headerOnly ("VC2!\xff\xff\xff\x7f", 8);
 
     struct Case { const char* name; const void* data; int size; };
     const Case cases[] {
         { "foreign root", foreign.getData(), (int) foreign.getSize() },
+        { "lower-case root", lowerCaseRoot.getData(), (int) lowerCaseRoot.getSize() },
+        { "mixed-case root", mixedCaseRoot.getData(), (int) mixedCaseRoot.getSize() },
         { "random bytes", random.getData(), (int) random.getSize() },
         { "truncated", truncated.getData(), (int) truncated.getSize() },
         { "header only", headerOnly.getData(), (int) headerOnly.getSize() },
@@ -149,6 +153,7 @@ TEST_F (HostState, DataThatIsNotOurStateChangesNothing)
         processor.setStateInformation (c.data, c.size);
         EXPECT_FLOAT_EQ (value (processor, "delay"), 1000.0f) << c.name;
         EXPECT_EQ (processor.presetManager.getCurrentName(), "Short") << c.name;
+        EXPECT_EQ (processor.parameters.state.getType().toString(), "CORVEL_STATE") << c.name;
     }
 }
 
