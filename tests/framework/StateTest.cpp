@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace
 {
@@ -193,6 +195,7 @@ TEST_F (HostState, MissingOrUnusableValuesLoadAsDefaults)
         { "<PARAM id=\"delay\" value=\"inf\"/><PARAM id=\"gain\" value=\"-inf\"/>", 64.0f, 0.0f },
         { "<PARAM id=\"delay\" value=\"1e999\"/><PARAM id=\"gain\"/>", 64.0f, 0.0f },
         { "<PARAM id=\"delay\" value=\"abc\"/><PARAM id=\"gain\" value=\"5\"/>", 64.0f, 5.0f },
+        { "<PARAM id=\"delay\" value=\"x1\"/><PARAM id=\"gain\" value=\"2dB\"/>", 64.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -205,6 +208,23 @@ TEST_F (HostState, MissingOrUnusableValuesLoadAsDefaults)
         EXPECT_TRUE (std::isfinite (param (processor, "gain").getValue())) << c.params;
         EXPECT_EQ (processor.parameters.state.getNumChildren(), 3) << c.params;
     }
+}
+
+TEST (StoredValues, OnlyAWholeFiniteNumberIsAValue)
+{
+    struct Case { juce::var stored; std::optional<float> expected; };
+    const Case cases[] {
+        { "12.5", 12.5f }, { "-3", -3.0f }, { "+4", 4.0f }, { ".5", 0.5f }, { "5.", 5.0f },
+        { "1e3", 1000.0f }, { "2.5E-1", 0.25f }, { " 7 ", 7.0f }, { 3, 3.0f }, { 1.5, 1.5f },
+        { "x1", std::nullopt }, { "1x", std::nullopt }, { "20 Hz", std::nullopt }, { "1.2.3", std::nullopt },
+        { "--1", std::nullopt }, { "1e", std::nullopt }, { "e5", std::nullopt }, { ".", std::nullopt },
+        { "", std::nullopt }, { "nan", std::nullopt }, { "inf", std::nullopt }, { "1e999", std::nullopt },
+        { "0x10", std::nullopt }, { "1,5", std::nullopt }, { juce::var(), std::nullopt },
+        { std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (corvel::readStoredValue (c.stored), c.expected) << c.stored.toString();
 }
 
 TEST_F (HostState, ABlobWithoutTheAbNodeEmptiesBothSlots)
