@@ -89,6 +89,12 @@ void PresetManager::rescan()
 
         for (const auto& file : files)
         {
+            // "Default" and "Init" name the Default preset and every default; a file of that name
+            // placed here by hand could never be told apart from them by the name the state keeps,
+            // so it is no entry: no click, step or revert can make it current.
+            if (isReservedName (file.getFileNameWithoutExtension()))
+                continue;
+
             juce::String description;
 
             if (const auto xml = juce::parseXML (file))
@@ -107,8 +113,8 @@ void PresetManager::findCurrentIndexByName()
     const auto name = getCurrentName();
     currentIndex = -1;
 
-    // "Default" and "Init" are never list entries, even when a file of that name was put in the
-    // folder by hand: Previous and Next must not step from a file the header does not mean.
+    // "Default" and "Init" are never list entries (rescan leaves out files of those names), so
+    // Previous and Next step from the ends of the list, not from a file the header does not mean.
     if (isReservedName (name))
         return;
 

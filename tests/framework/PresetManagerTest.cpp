@@ -233,6 +233,33 @@ TEST_F (PresetManagerTest, UserPresetNamedLikeAFactoryPresetIsTheCurrentOne)
     EXPECT_FALSE (manager().isEdited());
 }
 
+TEST_F (PresetManagerTest, HandPlacedDefaultOrInitFileNeverBecomesCurrent)
+{
+    for (const auto* reserved : { "Default", "Init" })
+    {
+        writePreset (reserved, "<SNAPSHOT><PARAM id=\"gain\" value=\"9\"/></SNAPSHOT>");
+        processor = std::make_unique<TestProduct>();
+        ASSERT_EQ (indexOf (reserved), -1) << reserved;
+        EXPECT_EQ (manager().getNumEntries(), 4) << reserved;
+
+        // Revert of the current "Default" (or "Init") gives every default, not the file's values.
+        processor->parameters.state.setProperty (corvel::ids::presetName, reserved, nullptr);
+        edit ("gain", 3.0f);
+        manager().revert();
+        EXPECT_FLOAT_EQ (value ("gain"), 0.0f) << reserved;
+        EXPECT_EQ (manager().getCurrentIndex(), -1) << reserved;
+
+        for (int i = 0; i < manager().getNumEntries() + 1; ++i)
+        {
+            manager().step (1);
+            EXPECT_NE (manager().getCurrentName(), reserved);
+            EXPECT_NE (value ("gain"), 9.0f) << reserved;
+        }
+
+        presets.getChildFile (juce::String (reserved) + ".corvelpreset").deleteFile();
+    }
+}
+
 TEST_F (PresetManagerTest, ReservedAndUnusableNamesAreRefused)
 {
     for (const auto* name : { "Default", "Init", "  Init ", "???", "", "\t\n", "De:fault" })
