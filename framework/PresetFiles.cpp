@@ -4,6 +4,7 @@
 #include "framework/PresetManager.h"
 
 #include "framework/CorvelIds.h"
+#include "framework/FileMoves.h"
 #include "framework/Snapshots.h"
 #include "framework/Trash.h"
 
@@ -18,8 +19,8 @@ namespace
     constexpr int presetFormatVersion = 1;
 
     // File systems limit a file name, not a path, to 255 bytes. A preset is written through a
-    // hidden sibling temporary named after it (".", "_temp", eight hex digits, perhaps " 2"), which
-    // must fit as well.
+    // hidden sibling temporary named after it (".", the name, ".", eight hex digits, ".tmp" in place
+    // of the extension), which must fit as well.
     constexpr size_t maxFileNameBytes = 255;
     constexpr size_t temporaryNameBytes = 16;
 
@@ -138,9 +139,10 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& description
 
 bool PresetManager::writePresetTree (const juce::ValueTree& tree, const juce::File& file) const
 {
-    // XmlElement writes through a temporary file, so a failed write never leaves half a preset.
+    // Written through a hidden temporary without the preset extension, so a failed write never
+    // leaves half a preset, and a rescan during the save never lists the temporary.
     const auto xml = tree.createXml();
-    return xml != nullptr && xml->writeTo (file);
+    return xml != nullptr && writeXmlReplacing (*xml, file);
 }
 
 bool PresetManager::saveAsDefault()
