@@ -196,8 +196,9 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
     const auto target = entry.file.getSiblingFile (fileName + fileExtension);
 
     // File::exists answers as the file system does, so on one that ignores letter case a name
-    // differing only in case counts as taken.
-    if (target.exists() || ! entry.file.moveFileTo (target))
+    // differing only in case counts as taken. The move itself refuses a name taken meanwhile (by
+    // another instance saving) rather than deleting that file.
+    if (target.exists() || ! moveWithoutReplacing (entry.file, target))
         return false;
 
     const auto oldKey = "U:" + entry.name;

@@ -204,6 +204,43 @@ TEST_F (PresetFilesTest, SavesWriteThroughAHiddenTemporaryWithoutThePresetExtens
 }
 #endif
 
+TEST_F (PresetFilesTest, MovingNeverReplacesAnExistingFile)
+{
+    const auto folder = root.getChildFile ("Presets");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto source = folder.getChildFile ("Old.corvelpreset");
+    const auto target = folder.getChildFile ("New.corvelpreset");
+
+    struct Case { const char* what; bool sourceThere; bool targetThere; bool moved; };
+    const Case cases[] {
+        { "target taken", true, true, false },
+        { "target free", true, false, true },
+        { "no source", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        source.deleteFile();
+        target.deleteFile();
+
+        if (c.sourceThere)
+        {
+            ASSERT_TRUE (source.replaceWithText ("mine"));
+        }
+
+        if (c.targetThere)
+        {
+            ASSERT_TRUE (target.replaceWithText ("another instance's"));
+        }
+
+        EXPECT_EQ (corvel::moveWithoutReplacing (source, target), c.moved) << c.what;
+        EXPECT_EQ (source.existsAsFile(), c.sourceThere && ! c.moved) << c.what;
+
+        const auto expectedTarget = c.targetThere ? "another instance's" : (c.moved ? "mine" : "");
+        EXPECT_EQ (target.loadFileAsString(), expectedTarget) << c.what;
+    }
+}
+
 TEST_F (PresetFilesTest, FavouritesFileBytesThroughEveryChange)
 {
     manager().setFavourite (0, true);
