@@ -64,6 +64,16 @@ void KWeightingFilter::reset() noexcept
     }
 }
 
+bool KWeightingFilter::hasFiniteState() const noexcept
+{
+    for (int channel = 0; channel < maxChannels; ++channel)
+        for (int k = 0; k < 2; ++k)
+            if (! std::isfinite (shelfState[channel][k]) || ! std::isfinite (highPassState[channel][k]))
+                return false;
+
+    return true;
+}
+
 double KWeightingFilter::processSample (int channel, double x) noexcept
 {
     return runStage (highPass, highPassState[channel], runStage (shelf, shelfState[channel], x));

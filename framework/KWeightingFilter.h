@@ -23,6 +23,9 @@ struct KWeightingFilter
     /** Weights one sample of channel 0 or 1. */
     double processSample (int channel, double x) noexcept;
 
+    /** False once any state value is NaN or infinite; such a filter only recovers through reset(). */
+    bool hasFiniteState() const noexcept;
+
     Coefficients shelf;
     Coefficients highPass;
     double shelfState[maxChannels][2] {};

@@ -9,6 +9,13 @@ namespace
     constexpr double measurementBlockSeconds = 0.1;
     constexpr double gainTimeConstantSeconds = 1.5;
     constexpr double unityTolerance = 1.0e-5;
+
+    /** A sample as the measurement takes it: NaN and infinity count as silence, so one bad sample
+        from the product can never enter the filter states and from there every later gain. */
+    double measurable (float x) noexcept
+    {
+        return std::isfinite (x) ? (double) x : 0.0;
+    }
 } // namespace
 
 void LoudnessMatcher::prepare (double sampleRate) noexcept
@@ -77,8 +84,8 @@ void LoudnessMatcher::process (const juce::AudioBuffer<float>& dry, juce::AudioB
         {
             for (int channel = 0; channel < channels; ++channel)
             {
-                const auto reference = referenceFilter.processSample (channel, drySamples[channel][i]);
-                const auto weighted = processedFilter.processSample (channel, processedSamples[channel][i]);
+                const auto reference = referenceFilter.processSample (channel, measurable (drySamples[channel][i]));
+                const auto weighted = processedFilter.processSample (channel, measurable (processedSamples[channel][i]));
                 referenceEnergy += reference * reference;
                 processedEnergy += weighted * weighted;
             }
@@ -93,6 +100,12 @@ void LoudnessMatcher::process (const juce::AudioBuffer<float>& dry, juce::AudioB
         for (int channel = 0; channel < channels; ++channel)
             processedSamples[channel][i] *= gain;
     }
+
+    // Finite inputs keep the filters finite; this only catches what no input check can (a state
+    // driven out of range), so the measurement starts afresh instead of holding a poisoned state.
+    if (active && ! (referenceFilter.hasFiniteState() && processedFilter.hasFiniteState()
+                     && std::isfinite (referenceEnergy) && std::isfinite (processedEnergy)))
+        reset();
 
     gainDb.exchange ((float) (20.0 * std::log10 (currentGain)));
 }
@@ -124,8 +137,13 @@ void LoudnessMatcher::finishBlock() noexcept
     if (referenceSum / count < gateMeanSquare || processedSum / count < gateMeanSquare)
         return;
 
-    const auto gainDecibels = juce::jlimit (-gainLimitDb, gainLimitDb,
-                                            (float) (10.0 * std::log10 (referenceSum / processedSum)));
+    const auto ratioDb = (float) (10.0 * std::log10 (referenceSum / processedSum));
+
+    // A comparison with NaN is false, so the gate and the limit would both let one through.
+    if (! std::isfinite (ratioDb))
+        return;
+
+    const auto gainDecibels = juce::jlimit (-gainLimitDb, gainLimitDb, ratioDb);
     targetGain = std::pow (10.0, (double) gainDecibels / 20.0);
 }
 } // namespace corvel

@@ -4,6 +4,7 @@
 #include "framework/PresetManager.h"
 
 #include "framework/CorvelIds.h"
+#include "framework/FileMoves.h"
 #include "framework/Snapshots.h"
 #include "framework/Trash.h"
 
@@ -18,8 +19,8 @@ namespace
     constexpr int presetFormatVersion = 1;
 
     // File systems limit a file name, not a path, to 255 bytes. A preset is written through a
-    // hidden sibling temporary named after it (".", "_temp", eight hex digits, perhaps " 2"), which
-    // must fit as well.
+    // hidden sibling temporary named after it (".", the name, ".", eight hex digits, ".tmp" in place
+    // of the extension), which must fit as well.
     constexpr size_t maxFileNameBytes = 255;
     constexpr size_t temporaryNameBytes = 16;
 
@@ -138,9 +139,10 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& description
 
 bool PresetManager::writePresetTree (const juce::ValueTree& tree, const juce::File& file) const
 {
-    // XmlElement writes through a temporary file, so a failed write never leaves half a preset.
+    // Written through a hidden temporary without the preset extension, so a failed write never
+    // leaves half a preset, and a rescan during the save never lists the temporary.
     const auto xml = tree.createXml();
-    return xml != nullptr && xml->writeTo (file);
+    return xml != nullptr && writeXmlReplacing (*xml, file);
 }
 
 bool PresetManager::saveAsDefault()
@@ -194,8 +196,9 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
     const auto target = entry.file.getSiblingFile (fileName + fileExtension);
 
     // File::exists answers as the file system does, so on one that ignores letter case a name
-    // differing only in case counts as taken.
-    if (target.exists() || ! entry.file.moveFileTo (target))
+    // differing only in case counts as taken. The move itself refuses a name taken meanwhile (by
+    // another instance saving) rather than deleting that file.
+    if (target.exists() || ! moveWithoutReplacing (entry.file, target))
         return false;
 
     const auto oldKey = "U:" + entry.name;
@@ -270,7 +273,9 @@ void PresetManager::setFavourite (int index, bool on)
 {
     const auto key = getKey (index);
 
-    if (key.isEmpty())
+    // The favourites file holds one key per line: a name with a line break in it (a legal file name
+    // here, placed by hand) would come back as two keys and lose the favourite, so it is never stored.
+    if (key.isEmpty() || key.containsAnyOf ("\r\n"))
         return;
 
     const auto before = favourites;

@@ -4,6 +4,14 @@
 
 namespace zephra::dry
 {
+void matchLatency (std::vector<float>& memory, int latency)
+{
+    const auto length = static_cast<size_t> (std::max (latency, 0));
+
+    if (memory.size() != length)
+        memory.assign (length, 0.0f);
+}
+
 void delay (std::vector<float>& memory, const float* input, float* output, int n) noexcept
 {
     const auto length = static_cast<int> (memory.size());

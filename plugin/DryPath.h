@@ -9,6 +9,13 @@ namespace zephra
 */
 namespace dry
 {
+/** Makes `memory` the delay for `latency` samples: when its length differs (the reported latency
+    changed without a new preparation) it restarts from silence at the new length. Allocates only
+    when the new length exceeds what the memory ever held; the normal case, an unchanged latency,
+    touches nothing.
+*/
+void matchLatency (std::vector<float>& memory, int latency);
+
 /** Writes `input` delayed by `memory.size()` samples into `output` and keeps the last
     `memory.size()` input samples in `memory` for the next call. `output` holds at least n samples.
 */

@@ -510,11 +510,14 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
 //==============================================================================
 void ZephraProcessor::runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples)
 {
-    // The latency is fixed by prepareDsp, which sizes the delay memory to it, and chunks never exceed
-    // the prepared block size, so nothing here needs to grow on the audio thread.
+    // prepareDsp sizes the delay memory to the latency and chunks never exceed the prepared block
+    // size, so normally nothing here allocates; a latency reported since then restarts the delay.
+    const auto latency = getLatencySamples();
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         jassert ((int) delayedDry[ch].size() >= numSamples);
+        dry::matchLatency (delayMemory[ch], latency);
         dry::delay (delayMemory[ch], dryInput.getReadPointer (ch), delayedDry[ch].data(), numSamples);
     }
 

@@ -444,6 +444,53 @@ TEST_F (AudioPath, ALatencyRiseWithinTheTrackedSamplesChangesOnlyTheDelay)
     EXPECT_EQ (processor.dryDelay.getDelay(), 264);
 }
 
+TEST_F (AudioPath, OneNonFiniteProductSampleNeverSticksInTheLevelMatch)
+{
+    set ("gain", -6.0f);
+    prepare();
+    processor.levelMatchEnabled = true;
+    process (Stereo::noise (2 * (int) rate, 3), block);
+
+    processor.emitOneNaN = true;
+    const auto poisoned = process (Stereo::noise (block, 4), block);
+    ASSERT_TRUE (std::isnan (poisoned.channel[0][0]));
+
+    const auto expectFinite = [] (const Stereo& output, const char* when)
+    {
+        for (const auto& channel : output.channel)
+            for (size_t i = 0; i < channel.size(); ++i)
+                ASSERT_TRUE (std::isfinite (channel[i])) << when << ", sample " << i;
+    };
+
+    const auto rms = [] (const std::vector<float>& x, size_t from)
+    {
+        double sum = 0.0;
+        for (auto i = from; i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) (x.size() - from));
+    };
+
+    // Matching goes on: the product's 6 dB loss is still made up.
+    const auto input = Stereo::noise (3 * (int) rate, 5);
+    const auto matched = process (input, block);
+    expectFinite (matched, "matching on");
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (matched.channel[0], (size_t) rate) / rms (input.channel[0], (size_t) rate)),
+                 0.0, 0.5);
+
+    processor.reset();
+    expectFinite (process (Stereo::noise ((int) rate, 6), block), "after a host reset");
+
+    // Switched off, the gain glides home and the product's own signal comes out untouched.
+    processor.levelMatchEnabled = false;
+    process (Stereo::noise (20 * (int) rate, 7), block);
+    const auto plainInput = Stereo::noise (4 * block, 8);
+    const auto plain = process (plainInput, block);
+
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = latency; i < plain.channel[c].size(); ++i)
+            ASSERT_EQ (plain.channel[c][i], plainInput.channel[c][i - latency] * productGain) << c << ", " << i;
+}
+
 TEST_F (AudioPath, BypassCompareForcesLevelMatchAndRestoresIt)
 {
     prepare();

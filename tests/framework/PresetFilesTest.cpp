@@ -1,8 +1,16 @@
+#include "framework/FileMoves.h"
 #include "framework/Trash.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#if JUCE_LINUX
+ #include <sys/inotify.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -117,6 +125,122 @@ TEST_F (PresetFilesTest, SavingUnderAnExistingNameReplacesTheFile)
     EXPECT_TRUE (bytesOf (root.getChildFile ("Presets/Mine.corvelpreset")).contains ("value=\"10.0\""));
 }
 
+#if JUCE_LINUX
+/** The names a folder sees created or moved into it while the watcher lives. */
+struct FolderWatch
+{
+    explicit FolderWatch (const juce::File& folder)
+        : fd (inotify_init1 (IN_NONBLOCK))
+    {
+        EXPECT_GE (fd, 0);
+        EXPECT_GE (inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+
+    ~FolderWatch() { close (fd); }
+
+    juce::StringArray names()
+    {
+        juce::StringArray seen;
+        alignas (inotify_event) char buffer[8192];
+
+        for (;;)
+        {
+            const auto length = read (fd, buffer, sizeof (buffer));
+
+            if (length <= 0)
+                return seen;
+
+            for (ssize_t offset = 0; offset < length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
+
+                if (event->len > 0)
+                    seen.add (juce::String::fromUTF8 (event->name));
+
+                offset += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+    }
+
+    int fd;
+};
+
+TEST_F (PresetFilesTest, SavesWriteThroughAHiddenTemporaryWithoutThePresetExtension)
+{
+    const auto presets = root.getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+
+    struct Case { const char* what; juce::File folder; std::function<bool()> save; juce::String target; };
+    const Case cases[] {
+        { "user preset", presets, [this] { return manager().saveUserPreset ("Saved", {}); }, "Saved.corvelpreset" },
+        { "replaced", presets, [this] { return manager().saveUserPreset ("Saved", "again"); }, "Saved.corvelpreset" },
+        { "Default", root, [this] { return manager().saveAsDefault(); }, "Default.corvelpreset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FolderWatch watch (c.folder);
+        ASSERT_TRUE (c.save()) << c.what;
+
+        for (const auto& name : watch.names())
+        {
+            if (name == c.target)
+                continue;
+
+            EXPECT_TRUE (name.startsWithChar ('.')) << c.what << ": " << name;
+            EXPECT_FALSE (name.endsWithIgnoreCase (".corvelpreset")) << c.what << ": " << name;
+        }
+
+        const auto left = c.folder.findChildFiles (juce::File::findFiles, false, ".*");
+        EXPECT_TRUE (left.isEmpty()) << c.what << ": " << (left.isEmpty() ? juce::String() : left[0].getFileName());
+    }
+
+    EXPECT_TRUE (bytesOf (presets.getChildFile ("Saved.corvelpreset")).contains ("description=\"again\""));
+
+    // What a crash in the middle of a save would leave is no preset.
+    ASSERT_TRUE (corvel::hiddenTemporaryFor (presets.getChildFile ("Saved.corvelpreset")).replaceWithText ("<SNAPSHOT/>"));
+    manager().rescan();
+    EXPECT_EQ (manager().getNumEntries(), 3);
+}
+#endif
+
+TEST_F (PresetFilesTest, MovingNeverReplacesAnExistingFile)
+{
+    const auto folder = root.getChildFile ("Presets");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto source = folder.getChildFile ("Old.corvelpreset");
+    const auto target = folder.getChildFile ("New.corvelpreset");
+
+    struct Case { const char* what; bool sourceThere; bool targetThere; bool moved; };
+    const Case cases[] {
+        { "target taken", true, true, false },
+        { "target free", true, false, true },
+        { "no source", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        source.deleteFile();
+        target.deleteFile();
+
+        if (c.sourceThere)
+        {
+            ASSERT_TRUE (source.replaceWithText ("mine"));
+        }
+
+        if (c.targetThere)
+        {
+            ASSERT_TRUE (target.replaceWithText ("another instance's"));
+        }
+
+        EXPECT_EQ (corvel::moveWithoutReplacing (source, target), c.moved) << c.what;
+        EXPECT_EQ (source.existsAsFile(), c.sourceThere && ! c.moved) << c.what;
+
+        const auto expectedTarget = c.targetThere ? "another instance's" : (c.moved ? "mine" : "");
+        EXPECT_EQ (target.loadFileAsString(), expectedTarget) << c.what;
+    }
+}
+
 TEST_F (PresetFilesTest, FavouritesFileBytesThroughEveryChange)
 {
     manager().setFavourite (0, true);
@@ -164,6 +288,27 @@ TEST_F (PresetFilesTest, TwoInstancesKeepEachOthersFavourites)
     manager().setFavourite (0, false);
     EXPECT_EQ (bytesOf (favouritesFile), "F:Loud\r\n");
     EXPECT_TRUE (manager().isFavourite (1));
+}
+
+TEST_F (PresetFilesTest, FavouritesReadBackAsTheyWereSetWhateverThePresetNames)
+{
+    const auto presets = root.getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+
+    for (const auto* name : { "Two\nLines", "Carriage\rReturn", "Plain" })
+        ASSERT_TRUE (presets.getChildFile (juce::String (name) + ".corvelpreset").replaceWithText ("<SNAPSHOT/>"));
+
+    manager().rescan();
+
+    for (int i = 0; i < manager().getNumEntries(); ++i)
+        manager().setFavourite (i, true);
+
+    EXPECT_FALSE (manager().isFavourite (indexOf (manager(), "Two\nLines")));
+    EXPECT_TRUE (manager().isFavourite (indexOf (manager(), "Plain")));
+
+    TestProduct reopened;
+    EXPECT_EQ (reopened.presetManager.getFavourites(), manager().getFavourites());
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nF:Loud\r\nU:Plain\r\n");
 }
 
 TEST_F (PresetFilesTest, DeleteMovesThePresetToTheTrash)

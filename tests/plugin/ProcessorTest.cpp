@@ -309,6 +309,34 @@ TEST (ProcessorMix, DryAtZeroMixIsTheInputDelayedExactlyForAnyBlockSize)
     }
 }
 
+TEST (ProcessorMix, ALatencyChangeWithoutPreparationRestartsTheDryDelayFromSilence)
+{
+    Engine reference;
+    reference.prepare();
+    const auto prepared = reference.processor->getLatencySamples();
+
+    for (const int newLatency : { prepared + 37, prepared - 5, 0 })
+    {
+        Engine engine;
+        engine.set (ids::mix, 0.0f);
+        engine.prepare();
+        auto warmUp = noise (3000, 2, 5);
+        engine.process (warmUp);
+
+        engine.processor->setLatencySamples (newLatency);
+        const auto input = noise (2000, 2, 6);
+        auto output = input;
+        engine.process (output);
+
+        int mismatches = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                mismatches += output.getSample (ch, i) != (i < newLatency ? 0.0f : input.getSample (ch, i - newLatency)) ? 1 : 0;
+
+        EXPECT_EQ (mismatches, 0) << "latency " << prepared << " -> " << newLatency;
+    }
+}
+
 TEST (ProcessorMix, CopyDrySignalRefusesMoreThanItHolds)
 {
     Engine engine (48000.0, 512);

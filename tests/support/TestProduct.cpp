@@ -1,5 +1,7 @@
 #include "TestProduct.h"
 
+#include <limits>
+
 namespace corvel::test
 {
 namespace
@@ -84,5 +86,11 @@ void TestProduct::processDsp (juce::AudioBuffer<float>& main, juce::AudioBuffer<
     }
 
     writePosition = position;
+
+    if (emitOneNaN && main.getNumChannels() > 0 && main.getNumSamples() > 0)
+    {
+        emitOneNaN = false;
+        main.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+    }
 }
 } // namespace corvel::test

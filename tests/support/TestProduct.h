@@ -27,6 +27,9 @@ public:
     int prepareCalls = 0, resetCalls = 0, processCalls = 0;
     bool lastProcessWasFirstBlock = false;
 
+    /** Set by a test: the next processed block's first sample comes out as NaN, once. */
+    bool emitOneNaN = false;
+
 private:
     juce::AudioParameterInt* delayParameter = nullptr;
     juce::AudioParameterFloat* gainParameter = nullptr;
