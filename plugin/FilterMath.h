@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/SampleChecks.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -59,7 +61,10 @@ inline double log1pOfUnitInterval (double z) noexcept
     constexpr double roundingShifter = 6755399441055744.0;
     constexpr double pointsPerUnit = 128.0;
 
-    z = z < 1.0 ? z : 1.0;   // also turns NaN into a valid index; callers carry NaN on elsewhere
+    // Both ends are held, so no argument can index outside the table; NaN becomes 1 (a valid
+    // index) and the callers carry it on elsewhere.
+    z = z < 1.0 ? z : 1.0;
+    z = z > 0.0 ? z : 0.0;
 
     // scaled - nearest is exact (the two lie within a factor of two, or nearest is 0), so
     // r = (z - j/128) / (1 + j/128) carries only the reciprocal's rounding.
@@ -112,8 +117,7 @@ inline float fastTanh (float x) noexcept
     return static_cast<float> (std::copysign (t, static_cast<double> (x)));
 }
 
-/** False for infinities and NaN; cheaper than std::isfinite and safe under fast-math flags. */
-inline bool isFiniteSample (float value) noexcept { return value - value == 0.0f; }
+using corvel::isFiniteSample;
 
 /** Numerator and denominator of a rational approximation of tan: Lambert's continued fraction,
     truncated after nine terms and multiplied out. Its relative error grows towards the pole and is

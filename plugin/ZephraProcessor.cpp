@@ -540,8 +540,9 @@ void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* i
 //==============================================================================
 void ZephraProcessor::runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples)
 {
-    // The latency is fixed by prepareDsp, which sizes the delay memory to it, and chunks never exceed
-    // the prepared block size, so nothing here needs to grow on the audio thread.
+    // prepareDsp sizes the delay memory to the latency and every buffer here to the block size the
+    // host announced, and chunks never exceed it. The one thing that grows on the audio thread is
+    // the block-long dry reference, and only when a host sends a longer block than it announced.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         jassert ((int) delayedDry[ch].size() >= numSamples);
