@@ -201,10 +201,7 @@ TEST (KernelEquivalence, LadderMatchesTheStageByStageFormula)
 // The block engine runs the ladders of both channels side by side in SIMD lanes, with its own
 // evaluation of the cutoff glide, the drive ramp and the transcendental functions. Each lane must
 // follow the stage-by-stage formula on its own input, at its own gliding cutoff.
-// Disabled while one case is open: "HP 24" at 11 dB drive, resonance 0.31, differs by 2.4e-4 from
-// the formula in this build (and agrees to 1e-5 once the kernel is compiled with a call inside its
-// step), which points at a fault in the vector form still to be found.
-TEST (KernelEquivalence, DISABLED_SideBySideLaddersMatchTheFormulaPerChannel)
+TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
 {
     std::mt19937 rng (23);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -235,7 +232,7 @@ TEST (KernelEquivalence, DISABLED_SideBySideLaddersMatchTheFormulaPerChannel)
         slot.prepare (oversampledRate);
         coefficientSource.prepare (oversampledRate);
         LadderFilter reference[2];
-        float log2Cutoff[2] { std::log2 (20.0f) + 9.0f * unit (rng), std::log2 (20.0f) + 9.0f * unit (rng) };
+        float log2Cutoff[2] { std::log2 (20.0f) + 10.0f * unit (rng), std::log2 (20.0f) + 10.0f * unit (rng) };
         auto drive = std::pow (10.0f, maxDriveDb * unit (rng) / 20.0f);
         double peak = 0.0, worst = 0.0;
 
@@ -249,7 +246,7 @@ TEST (KernelEquivalence, DISABLED_SideBySideLaddersMatchTheFormulaPerChannel)
 
             for (int ch = 0; ch < 2; ++ch)
             {
-                const auto next = gliding ? std::clamp (log2Cutoff[ch] + 0.6f * (unit (rng) - 0.5f), std::log2 (20.0f), std::log2 (12000.0f))
+                const auto next = gliding ? std::clamp (log2Cutoff[ch] + 0.6f * (unit (rng) - 0.5f), std::log2 (20.0f), std::log2 (20000.0f))
                                           : log2Cutoff[ch];
                 glide.changed[ch] = next != log2Cutoff[ch];
                 glide.startLog2Cutoff[ch] = log2Cutoff[ch];
