@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/SampleChecks.h"
+#include "plugin/FilterType.h"
 
 #include <algorithm>
 #include <bit>
@@ -173,7 +174,7 @@ float compensateLadderCutoff (int type, float cutoffHz, float resonance, double 
 float ladderCompensationFactor (float resonance) noexcept;
 
 /** `compensateLadderCutoff` with the factor already computed: the same result, without the power. */
-float applyLadderCompensation (int type, float cutoffHz, float factor, double oversampledRate) noexcept;
+float applyLadderCompensation (FilterType type, float cutoffHz, float factor, double oversampledRate) noexcept;
 
 /** Maps the user's cutoff to the one the filter runs at. The low-pass types bend smoothly above
     16 kHz so that the top of the range (20 kHz) opens the filter well past the audible band; every

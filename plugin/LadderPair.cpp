@@ -157,7 +157,7 @@ namespace
         Lanes compensation, warpLimit, ladderLimit, radiansPerHz;
         bool scalarWarp = false;
         const FilterSlot* slot = nullptr;
-        int type = 0;
+        FilterType type = FilterType::lp24;
 
         Lanes gainAt (int k, int last) noexcept
         {
@@ -171,7 +171,7 @@ namespace
                 double hz[numLanes];
 
                 for (int lane = 0; lane < numLanes; ++lane)
-                    hz[lane] = warpCutoff (type, floatLaneOf (c, lane), slot->sampleRate);
+                    hz[lane] = warpCutoff (toIndex (type), floatLaneOf (c, lane), slot->sampleRate);
 
                 c = pair (hz[0], hz[1]);
             }
@@ -196,10 +196,10 @@ namespace
     constexpr double pi = 3.14159265358979;
 } // namespace
 
-bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float* const* output,
+bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
                     int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
 {
-    const auto highPass = type == toIndex (FilterType::hp24);
+    const auto highPass = type == FilterType::hp24;
     const auto lanesInUse = std::clamp (numChannels, 1, numLanes);
 
     // With one channel the second lane runs a copy of the first, which is then dropped.
@@ -237,7 +237,7 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
     if (moving)
     {
         const auto fs = slot.sampleRate;
-        const auto lp = type == toIndex (FilterType::lp24);
+        const auto lp = type == FilterType::lp24;
         double start[numLanes], ratio[numLanes], end[numLanes], compensation[numLanes];
         auto top = 0.0f;
 
@@ -386,7 +386,7 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
     return true;
 }
 #else
-bool runLadderPair (FilterSlot&, int, const float* const*, float* const*, int, int, const LadderStepGlide&) noexcept
+bool runLadderPair (FilterSlot&, FilterType, const float* const*, float* const*, int, int, const LadderStepGlide&) noexcept
 {
     return false;
 }

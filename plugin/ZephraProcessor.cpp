@@ -233,7 +233,7 @@ void ZephraProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     const auto numSamples = chunk.getNumSamples();
 
     startCrossfadeOnTypeChange (typeParam->getIndex());
-    const auto shape = lfoShapeParam->getIndex();
+    const auto shape = lfo::toLfoShape (lfoShapeParam->getIndex());
 
     const auto rate = updateLfoRate();
     liveLfoRateHz.store ((float) rate, std::memory_order_relaxed);
@@ -339,7 +339,7 @@ void ZephraProcessor::copyDryInput (const juce::AudioBuffer<float>& chunk, int n
 
 //==============================================================================
 void ZephraProcessor::runFilter (juce::dsp::AudioBlock<float>& oversampled, int numChannels, int numSamples,
-                                 int shape, double spreadOffset, double lfoRateHz)
+                                 LfoShape shape, double spreadOffset, double lfoRateHz)
 {
     const auto limit = cutoffLimitOfHostRate * (float) sampleRate;
     const auto maxCut = std::max (highestCutoffSettingHz, limit);
@@ -426,18 +426,18 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
 {
     auto& active = slots[activeSlot];
     auto& fading = slots[1 - activeSlot];
-    const auto activeType = currentType;
-    const auto fadingType = previousType;
+    const auto activeType = toFilterType (currentType);
+    const auto fadingType = toFilterType (previousType);
 
     const auto lastFaded = std::min (numOversampled, std::max (fadeStart, 0));
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto& glide = glides[ch];
-        active.setCoefficients (activeType, ch, warpCutoff (activeType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
+        active.setCoefficients (currentType, ch, warpCutoff (currentType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
 
         if (lastFaded > 0)
-            fading.setCoefficients (fadingType, ch, warpCutoff (fadingType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
+            fading.setCoefficients (previousType, ch, warpCutoff (previousType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
     }
 
     const SlotStep step { glides, numChannels, numOversampled, resonance, driveEnd, combFeedback, limit };
@@ -469,7 +469,7 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
     return std::max (fadeStart - numOversampled, 0);
 }
 
-void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* input, float* const* output,
+void ZephraProcessor::runSlot (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
                                int numSamples, const SlotStep& step) noexcept
 {
     const auto numChannels = step.numChannels;
@@ -508,7 +508,7 @@ void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* i
             return;
     }
 
-    constexpr auto comb = toIndex (FilterType::comb);
+    const auto index = toIndex (type);
     const auto rate = (float) oversampledRate;
 
     // The Q, and so the damping, stays put for the whole step; only the cutoff glides.
@@ -526,13 +526,13 @@ void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* i
                 const auto f = k == lastOfStep ? glide.cutoffHz : std::exp2 (glide.previousLog2 + (float) k * logSlope[ch]);
 
                 // The comb takes its tuning per sample and has no coefficients to set.
-                if (type == comb)
+                if (type == FilterType::comb)
                     combDelay[ch] = rate / std::min (step.limit, f);
                 else
-                    slot.glideCutoff (type, ch, warpCutoff (type, f, oversampledRate), damping);
+                    slot.glideCutoff (type, ch, warpCutoff (index, f, oversampledRate), damping);
             }
 
-            output[ch][k - 1] = slot.processSample (type, ch, input[ch][k - 1], combDelay[ch], step.combFeedback, drive);
+            output[ch][k - 1] = slot.processSample (index, ch, input[ch][k - 1], combDelay[ch], step.combFeedback, drive);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "plugin/EnvelopeFollower.h"
 #include "plugin/FilterSlot.h"
 #include "plugin/OversamplerBank.h"
+#include "plugin/ZephraParameters.h"
 
 #include <atomic>
 #include <vector>
@@ -105,7 +106,7 @@ private:
     void advanceRandomStep() noexcept;
 
     void copyDryInput (const juce::AudioBuffer<float>& chunk, int numChannels, int numSamples);
-    void runFilter (juce::dsp::AudioBlock<float>& oversampled, int numChannels, int numSamples, int shape,
+    void runFilter (juce::dsp::AudioBlock<float>& oversampled, int numChannels, int numSamples, LfoShape shape,
                     double spreadOffset, double lfoRateHz);
     void runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples);
 
@@ -131,7 +132,7 @@ private:
 
     // The first `numSamples` samples of a step through one slot, its channels side by side so their
     // independent feedback loops overlap (in SIMD lanes for the ladder).
-    void runSlot (FilterSlot& slot, int type, const float* const* input, float* const* output, int numSamples,
+    void runSlot (FilterSlot& slot, FilterType type, const float* const* input, float* const* output, int numSamples,
                   const SlotStep& step) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraProcessor)

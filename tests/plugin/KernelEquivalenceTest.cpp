@@ -222,7 +222,7 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
             probe.prepare (oversampledRate);
             float buffer[stepLength] {};
             float* channels[] { buffer, buffer };
-            return runLadderPair (probe, type, channels, channels, 1, stepLength, LadderStepGlide {});
+            return runLadderPair (probe, toFilterType (type), channels, channels, 1, stepLength, LadderStepGlide {});
         }();
 
         if (! supported)
@@ -271,7 +271,7 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
 
             const float* inputs[] { in[0], in[1] };
             float* outputs[] { out[0], out[1] };
-            ASSERT_TRUE (runLadderPair (slot, type, inputs, outputs, numChannels, stepLength, glide));
+            ASSERT_TRUE (runLadderPair (slot, toFilterType (type), inputs, outputs, numChannels, stepLength, glide));
 
             for (int ch = 0; ch < numChannels; ++ch)
             {
@@ -286,7 +286,7 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
                         const auto f = k == stepLength ? glide.endCutoffHz[ch]
                                                        : static_cast<float> (std::exp2 (static_cast<double> (glide.startLog2Cutoff[ch])
                                                                                         + k * static_cast<double> (slope)));
-                        coefficientSource.glideCutoff (type, ch, warpCutoff (type, f, oversampledRate), 1.0f);
+                        coefficientSource.glideCutoff (toFilterType (type), ch, warpCutoff (type, f, oversampledRate), 1.0f);
                         reference[ch].g = coefficientSource.ladders[ch].g;
                     }
 
