@@ -54,12 +54,15 @@ public:
     juce::AudioParameterFloat* outputParam = nullptr;
     juce::AudioParameterBool* lfoSyncParam = nullptr;
 
+    // Written by the audio thread, read by the editor once per frame (relaxed on both sides).
+    std::atomic<float> liveCutoffHz { 0.0f }, liveLfoPhase { 0.0f }, liveLfoRateHz { 0.0f };
+
+private:
     using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     //==============================================================================
-    // The engine's state, in the order the design lists it. Public so tests and the editor can read
-    // what they need; only the audio thread writes it after preparation.
+    // The engine's state. Only the audio thread touches it after preparation.
     double sampleRate = 44100.0;
     double oversampledRate = 88200.0;
     int maxBlockSize = 0;
@@ -90,10 +93,6 @@ public:
     float lfoSmooth1[2] {}, lfoSmooth2[2] {}, previousLog2Cutoff[2] {};
     bool jumpToTargets = true;
 
-    // Written by the audio thread, read by the editor once per frame (relaxed on both sides).
-    std::atomic<float> liveCutoffHz { 0.0f }, liveLfoPhase { 0.0f }, liveLfoRateHz { 0.0f };
-
-private:
     void clearForFirstBlock() noexcept;
     void readHostPosition() noexcept;
     void processChunk (juce::AudioBuffer<float>& chunk);
