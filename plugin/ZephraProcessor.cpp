@@ -5,6 +5,7 @@
 #include "plugin/FilterMath.h"
 #include "plugin/FilterResponse.h"
 #include "plugin/LadderPair.h"
+#include "plugin/StateVariablePair.h"
 #include "plugin/Lfo.h"
 #include "plugin/ZephraParameters.h"
 
@@ -507,6 +508,16 @@ void ZephraProcessor::runSlot (FilterSlot& slot, FilterType type, const float* c
         if (runLadderPair (slot, type, input, output, numChannels, numSamples, ladderGlide))
             return;
     }
+
+    // With the cutoff standing still and the drive stage transparent, the state-variable types
+    // are the plain two-pole recursion, which runs both channels side by side.
+    const auto anyGlide = changed[0] || changed[1];
+    const auto isStateVariable = type == FilterType::lp12 || type == FilterType::hp12 || type == FilterType::band
+                              || type == FilterType::notch;
+
+    if (isStateVariable && ! anyGlide && previousDrive <= 1.0f && step.driveEnd <= 1.0f
+        && runStateVariablePair (slot, input, output, numChannels, numSamples))
+        return;
 
     const auto index = toIndex (type);
     const auto rate = (float) oversampledRate;

@@ -5,10 +5,12 @@
 #include "plugin/FilterSlot.h"
 #include "plugin/FilterType.h"
 #include "plugin/LadderPair.h"
+#include "plugin/StateVariablePair.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -304,6 +306,58 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
         EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
             << "type " << type << ", channels " << numChannels << ", res " << resonance << ", drive up to " << maxDriveDb
             << " dB, gliding " << gliding;
+    }
+}
+
+// With a still cutoff and no drive the engine runs the state-variable types of both channels side
+// by side; it performs the scalar kernel's operations in the same order, so the two agree exactly,
+// a non-finite input included (it clears only its own channel).
+TEST (KernelEquivalence, SideBySideStateVariableFiltersMatchTheScalarKernelExactly)
+{
+    constexpr int length = 64;
+
+    for (const auto type : { FilterType::lp12, FilterType::hp12, FilterType::band, FilterType::notch })
+    {
+        for (const auto numChannels : { 1, 2 })
+        {
+            FilterSlot vector, scalar;
+            vector.prepare (oversampledRate);
+            scalar.prepare (oversampledRate);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (auto* slot : { &vector, &scalar })
+                    slot->setCoefficients (toIndex (type), ch, 300.0f + 4000.0f * static_cast<float> (ch), 0.7f, 1.0f);
+
+            for (int block = 0; block < 20; ++block)
+            {
+                float in[2][length], out[2][length];
+
+                for (int n = 0; n < length; ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        in[ch][n] = std::sin (0.05f * static_cast<float> ((block * length + n) * (ch + 1)));
+
+                if (block == 7)
+                    in[0][10] = std::numeric_limits<float>::quiet_NaN();
+
+                const float* inputs[] { in[0], in[1] };
+                float* outputs[] { out[0], out[1] };
+
+                if (! runStateVariablePair (vector, inputs, outputs, numChannels, length))
+                    GTEST_SKIP() << "no vector form in this build";
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    for (int n = 0; n < length; ++n)
+                    {
+                        const auto expected = scalar.processSample (toIndex (type), ch, in[ch][n], 0.0f, 0.0f, 1.0f);
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (out[ch][n]), std::bit_cast<std::uint32_t> (expected))
+                            << "type " << toIndex (type) << ", channels " << numChannels << ", block " << block << ", sample " << n;
+                    }
+                }
+            }
+
+            EXPECT_TRUE (std::isfinite (vector.svfs[0].ic1eq) && std::isfinite (vector.svfs[1].ic2eq));
+        }
     }
 }
 
