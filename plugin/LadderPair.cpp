@@ -65,8 +65,9 @@ namespace
     }
 
     //==============================================================================
-    // The kernels' exponential, logarithm and tanh (FilterMath.h), step for step, in both lanes.
-    Lanes expOfNonPositive (Lanes x) noexcept
+    // The kernels' exponential, logarithm and tanh (FilterMath.h), step for step, in both lanes;
+    // inlined so the sample loop can overlap them with the rest of the step.
+    [[gnu::always_inline]] inline Lanes expOfNonPositive (Lanes x) noexcept
     {
         constexpr double stepsPerLn2 = 92.332482616893657;
         constexpr double roundingShifter = 6755399441055744.0;
@@ -95,7 +96,7 @@ namespace
         return scale + scale * expRMinusOne;
     }
 
-    Lanes log1pOfUnitInterval (Lanes z) noexcept
+    [[gnu::always_inline]] inline Lanes log1pOfUnitInterval (Lanes z) noexcept
     {
         constexpr double roundingShifter = 6755399441055744.0;
         constexpr double pointsPerUnit = 128.0;
@@ -119,7 +120,7 @@ namespace
         return logOfPoint + (low + r4 * high);
     }
 
-    Lanes logCosh (Lanes a) noexcept
+    [[gnu::always_inline]] inline Lanes logCosh (Lanes a) noexcept
     {
         constexpr double ln2 = 0.6931471805599453;
         const auto m = magnitude (a);
@@ -129,13 +130,13 @@ namespace
     /** tanh of a non-negative argument as (1 - e^-2a) / (1 + e^-2a): exact to double rounding in
         absolute terms, which is what the knee and the blend need. NaN stays NaN.
     */
-    Lanes tanhOfNonNegative (Lanes a) noexcept
+    [[gnu::always_inline]] inline Lanes tanhOfNonNegative (Lanes a) noexcept
     {
         const auto e = expOfNonPositive (a * -2.0);
         return divide (Lanes::expand (1.0) - e, Lanes::expand (1.0) + e);
     }
 
-    Lanes tanh (Lanes a) noexcept { return withSignOf (tanhOfNonNegative (magnitude (a)), a); }
+    [[gnu::always_inline]] inline Lanes tanh (Lanes a) noexcept { return withSignOf (tanhOfNonNegative (magnitude (a)), a); }
 
     //==============================================================================
     /** The per-sample coefficients of both ladders. */
