@@ -195,10 +195,10 @@ namespace
     constexpr double hostRateLimit = 0.45 * 0.25;      // of the oversampled rate
     constexpr double ladderCutoffLimit = 0.45;         // of the oversampled rate
     constexpr double pi = 3.14159265358979;
-} // namespace
 
-bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
-                    int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
+[[gnu::always_inline]] inline void runLadderStep (FilterSlot& slot, FilterType type, const float* const* input,
+                                                 float* const* output, int numChannels, int numSamples,
+                                                 const LadderStepGlide& glide) noexcept
 {
     const auto highPass = type == FilterType::hp24;
     const auto lanesInUse = std::clamp (numChannels, 1, numLanes);
@@ -383,11 +383,55 @@ bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input
         ladder.adaaBlend = blend;
         ladder.g = floatLaneOf (g, lane);
     }
+}
+
+// The same step compiled twice: for every x86-64 processor, and with AVX2 and fused multiply-add
+// (contracted from the same source) for the processors that have them, chosen at run time.
+void runLadderStepSse2 (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
+                        int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
+{
+    runLadderStep (slot, type, input, output, numChannels, numSamples, glide);
+}
+
+[[gnu::target ("avx2,fma"), gnu::optimize ("fp-contract=fast")]]
+void runLadderStepAvx2Fma (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
+                           int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
+{
+    runLadderStep (slot, type, input, output, numChannels, numSamples, glide);
+}
+
+bool detectAvx2Fma() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// Read once when the module loads, so the audio thread never waits on a first-use guard.
+const bool cpuHasAvx2Fma = detectAvx2Fma();
+} // namespace
+
+bool ladderPairHasWideInstructions() noexcept
+{
+    return cpuHasAvx2Fma;
+}
+
+bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
+                    int numChannels, int numSamples, const LadderStepGlide& glide, bool allowWideInstructions) noexcept
+{
+    if (allowWideInstructions && cpuHasAvx2Fma)
+        runLadderStepAvx2Fma (slot, type, input, output, numChannels, numSamples, glide);
+    else
+        runLadderStepSse2 (slot, type, input, output, numChannels, numSamples, glide);
 
     return true;
 }
 #else
-bool runLadderPair (FilterSlot&, FilterType, const float* const*, float* const*, int, int, const LadderStepGlide&) noexcept
+bool ladderPairHasWideInstructions() noexcept
+{
+    return false;
+}
+
+bool runLadderPair (FilterSlot&, FilterType, const float* const*, float* const*, int, int, const LadderStepGlide&, bool) noexcept
 {
     return false;
 }
