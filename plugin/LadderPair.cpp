@@ -154,11 +154,15 @@ namespace
     /** The one-pole gain of the ladders for the cutoffs the glide reaches at one sample. */
     struct GainGlide
     {
-        Lanes cutoff, ratio, end;
+        Lanes cutoff, ratio, end, log2Cutoff, log2Ratio, log2End;
         Lanes compensation, warpLimit, ladderLimit, radiansPerHz;
-        bool scalarWarp = false;
-        const FilterSlot* slot = nullptr;
-        FilterType type = FilterType::lp24;
+        bool bends = false;
+        double bendCurvature = 0.0;
+
+        static constexpr double log2WarpStart = 13.965784284662087;    // log2 (16000)
+        static constexpr double log2WarpTop = 0.32192809488736235;     // log2 (1.25): 20 kHz over 16 kHz
+        static constexpr double ln2 = 0.6931471805599453;
+        static constexpr double scaleExponent = 17.0;                   // 2^17 lies above any warped cutoff
 
         Lanes gainAt (int k, int last) noexcept
         {
@@ -166,15 +170,17 @@ namespace
             cutoff = cutoff * ratio;
             auto c = k == last ? end : cutoff;
 
-            if (scalarWarp)
+            if (bends)
             {
-                // Above 16 kHz the low-pass's warp bends; its curve is evaluated lane by lane.
-                double hz[numLanes];
-
-                for (int lane = 0; lane < numLanes; ++lane)
-                    hz[lane] = warpCutoff (toIndex (type), floatLaneOf (c, lane), slot->sampleRate);
-
-                c = pair (hz[0], hz[1]);
+                // The low-pass's bend above 16 kHz, in log frequency (warpCutoff's curve):
+                // w = (max (S, P) - P) q^2 + q P with q = min (log2 (f / 16 kHz) / P, 1); lanes
+                // below 16 kHz keep the glide's own value.
+                log2Cutoff = log2Cutoff + log2Ratio;
+                const auto over = (k == last ? log2End : log2Cutoff) - log2WarpStart;
+                const auto q = Lanes::max (Lanes::expand (0.0), Lanes::min (over * (1.0 / log2WarpTop), Lanes::expand (1.0)));
+                const auto w = q * q * bendCurvature + q * log2WarpTop;
+                const auto bent = expOfNonPositive ((w + (log2WarpStart - scaleExponent)) * ln2) * std::exp2 (scaleExponent);
+                c = select (Lanes::greaterThan (over, Lanes::expand (0.0)), bent, c);
             }
             else
             {
@@ -192,6 +198,7 @@ namespace
     };
 
     constexpr double warpStartHz = 16000.0;
+    constexpr double warpCeilingHz = 79380.0;          // the low-passes' top at 44.1 kHz
     constexpr double hostRateLimit = 0.45 * 0.25;      // of the oversampled rate
     constexpr double ladderCutoffLimit = 0.45;         // of the oversampled rate
     constexpr double pi = 3.14159265358979;
@@ -240,6 +247,7 @@ namespace
         const auto fs = slot.sampleRate;
         const auto lp = type == FilterType::lp24;
         double start[numLanes], ratio[numLanes], end[numLanes], compensation[numLanes];
+        double startLog[numLanes], slopeLog[numLanes], endLog[numLanes];
         auto top = 0.0f;
 
         for (int lane = 0; lane < numLanes; ++lane)
@@ -252,8 +260,15 @@ namespace
             end[lane] = glide.endCutoffHz[ch];
             const auto factor = static_cast<double> (slot.ladderCompensation[ch]);
             compensation[lane] = lp ? 1.0 / factor : factor;
+            endLog[lane] = std::log2 (end[lane]);
+            startLog[lane] = glide.changed[ch] ? static_cast<double> (from) : endLog[lane];
+            slopeLog[lane] = static_cast<double> (slope);
             top = std::max ({ top, from, glide.endLog2Cutoff[ch] });
         }
+
+        gains.log2Cutoff = pair (startLog[0], startLog[1]);
+        gains.log2Ratio = pair (slopeLog[0], slopeLog[1]);
+        gains.log2End = pair (endLog[0], endLog[1]);
 
         gains.cutoff = pair (start[0], start[1]);
         gains.ratio = pair (ratio[0], ratio[1]);
@@ -263,9 +278,10 @@ namespace
         gains.ladderLimit = Lanes::expand (std::min (ladderCutoffLimit * fs,
                                                      static_cast<double> (FilterSlot::maximumCutoffRatio) * fs));
         gains.radiansPerHz = Lanes::expand (pi / fs);
-        gains.scalarWarp = lp && ! (std::exp2 (top) <= warpStartHz);
-        gains.slot = &slot;
-        gains.type = type;
+        gains.bends = lp && ! (std::exp2 (top) <= warpStartHz);
+        const auto ceiling = static_cast<float> (std::min (ladderCutoffLimit * fs, warpCeilingHz));
+        const auto topBend = std::log2 (static_cast<double> (ceiling) / warpStartHz);
+        gains.bendCurvature = std::max (topBend, GainGlide::log2WarpTop) - GainGlide::log2WarpTop;
     }
 
     float drive = l0.drive;
