@@ -31,10 +31,27 @@ juce::File settingsFileLocation()
    #endif
 }
 
+namespace
+{
+/** The settings file is a timer (it saves a few seconds after a change), and no timer may outlive the message
+    system: a plain static would be destroyed at unload, after the library has shut its event loop down. Deleted
+    with the library's other shared objects at shutdown, saving what is pending, and made again on the next use. */
+class SettingsFileHolder final : private juce::DeletedAtShutdown
+{
+public:
+    SettingsFileHolder() = default;
+    ~SettingsFileHolder() override { clearSingletonInstance(); }
+
+    juce::PropertiesFile file { settingsFileLocation(), settingsFileOptions() };
+
+    JUCE_DECLARE_SINGLETON_INLINE (SettingsFileHolder, false)
+    JUCE_DECLARE_NON_COPYABLE (SettingsFileHolder)
+};
+} // namespace
+
 juce::PropertiesFile& getSettingsFile()
 {
-    static juce::PropertiesFile file (settingsFileLocation(), settingsFileOptions());
-    return file;
+    return SettingsFileHolder::getInstance()->file;
 }
 
 } // namespace corvel

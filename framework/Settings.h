@@ -21,7 +21,8 @@ juce::PropertiesFile::Options settingsFileOptions();
 /** Where the settings file lives for the current user. */
 juce::File settingsFileLocation();
 
-/** The shared settings file, created on first use and kept until the module unloads.
+/** The shared settings file, created on first use and kept until the library shuts down (it saves pending
+    changes then).
 
     A missing or unreadable file reads as empty; a failed save is not reported.
 */
