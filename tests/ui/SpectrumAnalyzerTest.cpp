@@ -64,6 +64,17 @@ protected:
         return analyzer->tick (now);
     }
 
+    /** One display frame with a block of a sine (continuing its phase) pushed into the first FIFO. */
+    bool sineFrame (double hz)
+    {
+        for (int i = 0; i < samplesPerFrame; ++i)
+        {
+            block.setSample (0, i, static_cast<float> (0.5 * std::sin (phase)));
+            phase += juce::MathConstants<double>::twoPi * hz / 44100.0;
+        }
+        return frame (true);
+    }
+
     int framesUntilQuiet (int limit)
     {
         for (int f = 0; f < limit; ++f)
@@ -78,6 +89,7 @@ protected:
     juce::Random random { 5 };
     juce::AudioBuffer<float> block { 1, samplesPerFrame };
     double now = 10.0;
+    double phase = 0.0;
 };
 
 #define SHOW_OR_SKIP()                                            \
@@ -252,5 +264,77 @@ TEST_F (AnalyzerTest, DrawsTheStreamInTheAccentOrAsAFaintReference)
         EXPECT_EQ (test::countOpaquePixels (test::paintToImage (*analyzer)), 0) << c.what;
         analyzer.reset();
     }
+}
+
+TEST_F (AnalyzerTest, HoverLabelFindsThePeakAndKeepsItsFiguresForSmallMoves)
+{
+    make (true, false);
+    SHOW_OR_SKIP();
+
+    const auto xOf = [] (float hz) { return std::log (hz / 20.0f) * 682.0f / std::log (1000.0f); };
+    analyzer->hovering = true;
+    analyzer->hoverX = xOf (1000.0f) + 6.0f;
+
+    for (int f = 0; f < 30; ++f)
+        sineFrame (1000.0);
+
+    const auto found = analyzer->getHoverLabel();
+    ASSERT_TRUE (found.valid);
+    EXPECT_NEAR (found.frequency, 1000.0f, 3.0f);
+    EXPECT_NEAR (found.x, xOf (found.frequency), 0.5f);
+    EXPECT_NEAR (found.levelDb, -6.0f, 1.0f);
+
+    // Within 1/24 octave and 1 dB the label keeps its figures.
+    for (int f = 0; f < 60; ++f)
+        sineFrame (1015.0);
+    EXPECT_EQ (analyzer->getHoverLabel().frequency, found.frequency);
+    EXPECT_EQ (analyzer->getHoverLabel().levelDb, found.levelDb);
+
+    // A larger move is followed.
+    for (int f = 0; f < 90; ++f)
+        sineFrame (1150.0);
+    EXPECT_NEAR (analyzer->getHoverLabel().frequency, 1150.0f, 3.0f);
+
+    // Far from any peak there is none.
+    analyzer->hoverX = 40.0f;
+    for (int f = 0; f < 10; ++f)
+        sineFrame (1150.0);
+    EXPECT_FALSE (analyzer->getHoverLabel().valid);
+}
+
+TEST_F (AnalyzerTest, GridDrawsItsLinesWithTheDecadesAndZeroBrighter)
+{
+    make (false, false); // no stream at all: only the grid
+    analyzer->setLevelRange (-84.0f, 6.0f);
+    const auto image = test::paintToImage (*analyzer);
+
+    std::vector<int> rows, columns;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        auto full = true;
+        for (int x = 0; x < image.getWidth() && full; ++x)
+            full = image.getPixelAt (x, y).getAlpha() > 0;
+        if (full)
+            rows.push_back (y);
+    }
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        auto full = true;
+        for (int y = 0; y < image.getHeight() && full; ++y)
+            full = image.getPixelAt (x, y).getAlpha() > 0;
+        if (full)
+            columns.push_back (x);
+    }
+
+    // -72 .. 0 dB in 12 dB steps (-84 lies on the bottom edge); 20 Hz .. 10 kHz (20 kHz lies on the right edge).
+    const std::vector<int> expectedRows { 11, 32, 53, 75, 96, 117, 139 };
+    EXPECT_EQ (rows, expectedRows);
+    EXPECT_EQ (columns.size(), 27u);
+
+    const auto alphaAt = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha(); };
+    const auto x100 = juce::roundToInt (std::log (5.0f) * 682.0f / std::log (1000.0f));
+    const auto x200 = juce::roundToInt (std::log (10.0f) * 682.0f / std::log (1000.0f));
+    EXPECT_GT (alphaAt (x100, 20), alphaAt (x200, 20));
+    EXPECT_GT (alphaAt (3, 11), alphaAt (3, 32)); // 0 dB above -12 dB
 }
 } // namespace
