@@ -213,12 +213,16 @@ void HeaderBar::showPresetBrowser (const juce::String& initialSearch)
     browser = std::make_unique<PresetBrowser> (processor, *presetField);
 
     juce::Component::SafePointer<HeaderBar> safe (this);
-    browser->onClose = [safe]
+    juce::Component::SafePointer<PresetBrowser> own (browser.get());
+
+    // Deleted one message later, and only if it is still the open browser: a panel closed by a second click on
+    // the field and opened again must not be taken down by the first one's late request.
+    browser->onClose = [safe, own]
     {
         juce::MessageManager::callAsync (
-            [safe]
+            [safe, own]
             {
-                if (safe != nullptr)
+                if (safe != nullptr && own != nullptr && safe->browser.get() == own.getComponent())
                     safe->browser.reset();
             });
     };
