@@ -238,19 +238,9 @@ TEST_F (HeaderTest, MirelBrandBlockAtTheBaseSize)
     RecordProperty ("brandInkRightEdge", inkEnd);
     RecordProperty ("presetGroupLeftEdge", group.getX());
 
-    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
-    ASSERT_NE (temp, nullptr);
-    const auto folder = juce::File (juce::String (temp)).getParentDirectory().getChildFile ("artefacts");
-    folder.createDirectory();
-
     for (const auto scale : { 1.0f, 2.0f })
-    {
-        const auto file = folder.getChildFile ("mirel-header-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (test::paintToImage (header, scale), stream));
-    }
+        EXPECT_TRUE (test::keepPicture (test::paintToImage (header, scale),
+                                        "mirel-header-" + juce::String (juce::roundToInt (scale * 100)) + ".png"));
 
     std::cout << "brand ink ends at x = " << inkEnd << ", the preset group starts at x = " << group.getX() << "\n";
 }
