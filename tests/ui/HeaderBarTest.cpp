@@ -156,6 +156,7 @@ TEST_F (HeaderTest, PresetNamesAreElidedToTheLongestPrefixThatFits)
 
     // A one-letter prefix is as short as it gets, even when it still does not fit.
     EXPECT_EQ (HeaderBar::PresetField::elide (full, font, 1.0f), "W...");
+    EXPECT_EQ (HeaderBar::PresetField::elide ({}, font, -10.0f), "");
 }
 
 TEST_F (HeaderTest, ThePresetFieldTogglesTheBrowserUnderTheGroup)
