@@ -1,5 +1,7 @@
 #include "framework/ui/PresetBrowser.h"
 #include "framework/Trash.h"
+#include "framework/ui/CorvelEditor.h"
+#include "framework/ui/HeaderBar.h"
 
 #include "support/GuiHarness.h"
 #include "support/TemporaryHome.h"
@@ -131,6 +133,47 @@ TEST (PresetBrowserGeometry, CentredUnderThePresetGroupAndKeptInside)
         EXPECT_EQ (PresetBrowser::boundsInParent (c.parentWidth, c.parentHeight, { 0, 0, c.parentWidth, 52 }, c.group),
                    c.expected)
             << c.parentWidth << " x " << c.parentHeight << " group x " << c.group.getX();
+}
+
+TEST_F (PresetBrowserTest, HeaderOpensItUnderThePresetGroupAndClosesOnlyTheOneThatAsked)
+{
+    browser.reset();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto& header = dynamic_cast<corvel::CorvelEditor&> (*editor).getHeader();
+
+    header.showPresetBrowser ({});
+    auto* first = header.getBrowser();
+    ASSERT_NE (first, nullptr);
+    // Centred under the preset group, overlapping the header's lower 4 px (48 at the top in the skins without
+    // the instrument's bezel).
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (210, header.getBottom() - 4, 400, 430));
+    EXPECT_EQ (first->getParentComponent(), header.getParentComponent());
+
+    // The field toggles: a second click deletes it at once.
+    header.showPresetBrowser ({});
+    EXPECT_EQ (header.getBrowser(), nullptr);
+
+    header.showPresetBrowser ("deep");
+    auto* second = header.getBrowser();
+    ASSERT_NE (second, nullptr);
+    corvel::test::pumpPendingMessages();
+    EXPECT_EQ (second->getRows().front().text, "1 preset");
+
+    // A close asked for by the current browser is deferred, then deletes it.
+    second->onClose();
+    EXPECT_EQ (header.getBrowser(), second);
+    auto closeFromOld = second->onClose;
+    corvel::test::pumpPendingMessages();
+    EXPECT_EQ (header.getBrowser(), nullptr);
+
+    // A late close from a browser that is gone leaves the newly opened one alone.
+    header.showPresetBrowser ({});
+    ASSERT_NE (header.getBrowser(), nullptr);
+    closeFromOld();
+    corvel::test::pumpPendingMessages();
+    EXPECT_NE (header.getBrowser(), nullptr);
+
+    editor.reset();
 }
 
 TEST_F (PresetBrowserTest, LayoutFillsThePanelWithFiveKeys)
