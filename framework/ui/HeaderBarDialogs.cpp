@@ -14,14 +14,6 @@ namespace
 {
 constexpr float sizeTickTolerance = 0.02f;
 
-// The preset browser's placement under the preset group, in the parent's coordinates.
-constexpr int browserMargin = 8;
-constexpr int browserMaxWidth = 400;
-constexpr int browserOverlap = 4;
-constexpr int browserBottomRoom = 48;
-constexpr int browserMaxHeight = 430;
-constexpr int browserMinHeight = 220;
-
 juce::String productVersion()
 {
     return JucePlugin_VersionString;
@@ -241,19 +233,22 @@ void HeaderBar::showPresetBrowser (const juce::String& initialSearch)
         if (safe != nullptr)
             safe->showRenameDialog (index);
     };
-
-    const auto width = juce::jmin (parent->getWidth() - 2 * browserMargin, browserMaxWidth);
-    const auto y = getY() + getHeight() - browserOverlap;
-    const auto height = juce::jmax (juce::jmin (parent->getHeight() - y - browserBottomRoom, browserMaxHeight),
-                                    browserMinHeight);
-    const auto group = presetGroupBounds();
-    auto x = getX() + group.getX() + group.getWidth() / 2 - width / 2;
-    x = x < browserMargin ? browserMargin : juce::jmin (x, juce::jmax (parent->getWidth() - width - browserMargin,
-                                                                          browserMargin));
+    browser->onFailure = [safe] (const juce::String& message)
+    {
+        if (safe != nullptr)
+            safe->showFailure ("Presets", message);
+    };
 
     parent->addAndMakeVisible (*browser);
-    browser->setBounds (x, y, width, height);
+    browser->setBounds (PresetBrowser::boundsInParent (parent->getWidth(), parent->getHeight(), getBounds(),
+                                                       presetGroupBounds()));
     browser->toFront (false);
-    juce::ignoreUnused (initialSearch); // the search box comes with the browser's list
+
+    if (initialSearch.isNotEmpty())
+        browser->getSearchBox().setText (initialSearch, true);
+
+    // Off screen (an editor painted into an image) there is no window to take the focus.
+    if (browser->isShowing())
+        browser->getSearchBox().grabKeyboardFocus();
 }
 } // namespace corvel

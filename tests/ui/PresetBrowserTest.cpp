@@ -1,0 +1,471 @@
+#include "framework/ui/PresetBrowser.h"
+#include "framework/Trash.h"
+#include "framework/ui/CorvelEditor.h"
+#include "framework/ui/HeaderBar.h"
+
+#include "support/GuiHarness.h"
+#include "support/TemporaryHome.h"
+#include "support/TestProduct.h"
+
+namespace
+{
+using corvel::PresetBrowser;
+using corvel::test::TestProduct;
+
+/** The test product's two factory presets and two user presets, with a browser open under an anchor in a window
+    (a parentless component stands in for the editor's top level). */
+struct PresetBrowserTest : corvel::test::GuiTest
+{
+    corvel::test::ScopedTemporaryHome home { "browser-home" };
+    juce::File presets = home.documents().getChildFile ("Tamsel Engineering/TestProduct/Presets");
+    std::unique_ptr<TestProduct> processor;
+    juce::Component window, anchor, elsewhere;
+    std::unique_ptr<PresetBrowser> browser;
+    int closeRequests = 0;
+    juce::StringArray failures;
+
+    void SetUp() override
+    {
+        writePreset ("Bright Lead", "<SNAPSHOT><PARAM id=\"delay\" value=\"500\"/></SNAPSHOT>");
+        writePreset ("Deep Bass", "<SNAPSHOT><PARAM id=\"gain\" value=\"-4\"/></SNAPSHOT>");
+        processor = std::make_unique<TestProduct>();
+
+        window.setSize (820, 620);
+        window.addAndMakeVisible (anchor);
+        window.addAndMakeVisible (elsewhere);
+        anchor.setBounds (300, 10, 200, 28);
+        elsewhere.setBounds (0, 500, 100, 100);
+        open();
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        processor.reset();
+    }
+
+    void open()
+    {
+        browser = std::make_unique<PresetBrowser> (*processor, anchor);
+        browser->onClose = [this] { ++closeRequests; };
+        browser->onFailure = [this] (const juce::String& message) { failures.add (message); };
+        window.addAndMakeVisible (*browser);
+        browser->setBounds (210, 48, 400, 430);
+    }
+
+    void writePreset (const juce::String& name, const juce::String& xml)
+    {
+        presets.createDirectory();
+        ASSERT_TRUE (presets.getChildFile (name + ".corvelpreset").replaceWithText (xml));
+    }
+
+    corvel::PresetManager& manager() { return processor->presetManager; }
+
+    int indexOf (const juce::String& name)
+    {
+        for (int i = 0; i < manager().getNumEntries(); ++i)
+            if (manager().getEntries()[(size_t) i].name == name)
+                return i;
+        return -1;
+    }
+
+    juce::String selectedName()
+    {
+        const auto entry = browser->getSelectedEntry();
+        return entry < 0 ? juce::String ("none") : manager().getEntries()[(size_t) entry].name;
+    }
+
+    int rowOf (const juce::String& name)
+    {
+        const auto& rows = browser->getRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (! rows[i].isHeader && rows[i].text == name)
+                return (int) i;
+        return -1;
+    }
+
+    void type (const juce::String& text)
+    {
+        browser->getSearchBox().setText (text, true);
+        corvel::test::pumpPendingMessages();
+    }
+
+    /** A click on a row at x from the row's left edge, as the list delivers it. */
+    void clickRow (int row, float x)
+    {
+        juce::Component rowComponent;
+        rowComponent.setSize (browser->getList().getVisibleRowWidth(), 28);
+        browser->listBoxItemClicked (row, corvel::test::mouseEventAt (rowComponent, { x, 14.0f }));
+        corvel::test::pumpPendingMessages();
+    }
+
+    juce::String actionsMenuItems()
+    {
+        juce::StringArray items;
+        const auto menu = browser->buildActionsMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.add (it.getItem().isSeparator ? juce::String ("--") : it.getItem().text);
+        return items.joinIntoString ("|");
+    }
+};
+
+//==============================================================================
+TEST (PresetBrowserGeometry, CentredUnderThePresetGroupAndKeptInside)
+{
+    struct Case
+    {
+        int parentWidth, parentHeight;
+        juce::Rectangle<int> group;
+        juce::Rectangle<int> expected;
+    };
+
+    // The header is the top 52 px of the parent; the preset group spans 260..560 in an 820 px editor.
+    const Case cases[] {
+        { 820, 620, { 260, 12, 300, 28 }, { 210, 48, 400, 430 } },
+        { 300, 620, { 260, 12, 300, 28 }, { 8, 48, 284, 430 } },       // narrow parent: 16 px less than it
+        { 820, 200, { 260, 12, 300, 28 }, { 210, 48, 400, 220 } },     // never below 220 px, even past the parent
+        { 820, 620, { 0, 12, 40, 28 }, { 8, 48, 400, 430 } },          // kept 8 px from the left
+        { 820, 620, { 760, 12, 60, 28 }, { 412, 48, 400, 430 } },      // and 8 px from the right
+        { 820, 400, { 260, 12, 300, 28 }, { 210, 48, 400, 304 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetBrowser::boundsInParent (c.parentWidth, c.parentHeight, { 0, 0, c.parentWidth, 52 }, c.group),
+                   c.expected)
+            << c.parentWidth << " x " << c.parentHeight << " group x " << c.group.getX();
+}
+
+TEST_F (PresetBrowserTest, HeaderOpensItUnderThePresetGroupAndClosesOnlyTheOneThatAsked)
+{
+    browser.reset();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    auto& header = dynamic_cast<corvel::CorvelEditor&> (*editor).getHeader();
+
+    header.showPresetBrowser ({});
+    auto* first = header.getBrowser();
+    ASSERT_NE (first, nullptr);
+    // Centred under the preset group, overlapping the header's lower 4 px (48 at the top in the skins without
+    // the instrument's bezel).
+    EXPECT_EQ (first->getBounds(), juce::Rectangle<int> (210, header.getBottom() - 4, 400, 430));
+    EXPECT_EQ (first->getParentComponent(), header.getParentComponent());
+
+    // The field toggles: a second click deletes it at once.
+    header.showPresetBrowser ({});
+    EXPECT_EQ (header.getBrowser(), nullptr);
+
+    header.showPresetBrowser ("deep");
+    auto* second = header.getBrowser();
+    ASSERT_NE (second, nullptr);
+    corvel::test::pumpPendingMessages();
+    EXPECT_EQ (second->getRows().front().text, "1 preset");
+
+    // A close asked for by the current browser is deferred, then deletes it.
+    second->onClose();
+    EXPECT_EQ (header.getBrowser(), second);
+    auto closeFromOld = second->onClose;
+    corvel::test::pumpPendingMessages();
+    EXPECT_EQ (header.getBrowser(), nullptr);
+
+    // A late close from a browser that is gone leaves the newly opened one alone.
+    header.showPresetBrowser ({});
+    ASSERT_NE (header.getBrowser(), nullptr);
+    closeFromOld();
+    corvel::test::pumpPendingMessages();
+    EXPECT_NE (header.getBrowser(), nullptr);
+
+    editor.reset();
+}
+
+TEST_F (PresetBrowserTest, LayoutFillsThePanelWithFiveKeys)
+{
+    EXPECT_EQ (browser->getSearchBox().getBounds(), juce::Rectangle<int> (10, 10, 380, 32));
+    EXPECT_EQ (browser->getList().getBounds(), juce::Rectangle<int> (10, 50, 380, 334));
+
+    const juce::Rectangle<int> expectedKeys[] { { 10, 392, 71, 28 }, { 87, 392, 71, 28 }, { 164, 392, 71, 28 },
+                                                { 241, 392, 71, 28 }, { 318, 392, 71, 28 } };
+    PresetBrowser::Key* keys[] { &browser->getDefaultKey(), &browser->getInitKey(), &browser->getRevertKey(),
+                                 &browser->getSaveKey(), &browser->getMoreKey() };
+
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (keys[i]->getBounds(), expectedKeys[i]) << keys[i]->label;
+}
+
+TEST_F (PresetBrowserTest, KeysMoveOverPresetRowsOnlyAndStopAtTheEnds)
+{
+    // Rows: #Test, Short, #Factory, Loud, #User, Bright Lead, Deep Bass. Nothing loaded: the first preset row.
+    ASSERT_EQ (selectedName(), "Short");
+
+    struct Step
+    {
+        int keyCode;
+        const char* expected;
+    };
+
+    const Step steps[] {
+        { juce::KeyPress::upKey, "Short" },          { juce::KeyPress::downKey, "Loud" },
+        { juce::KeyPress::downKey, "Bright Lead" },  { juce::KeyPress::pageDownKey, "Deep Bass" },
+        { juce::KeyPress::downKey, "Deep Bass" },    { juce::KeyPress::pageUpKey, "Short" },
+        { juce::KeyPress::pageDownKey, "Deep Bass" }, { juce::KeyPress::upKey, "Bright Lead" },
+    };
+
+    for (const auto& step : steps)
+    {
+        // Modifiers do not change what the navigation keys do, and each is consumed.
+        EXPECT_TRUE (corvel::test::pressKey (browser->getSearchBox(),
+                                             juce::KeyPress (step.keyCode, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_EQ (selectedName(), step.expected) << step.keyCode;
+    }
+
+    EXPECT_EQ (manager().getCurrentIndex(), -1) << "moving never loads";
+
+    EXPECT_TRUE (corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (manager().getCurrentIndex(), indexOf ("Bright Lead"));
+    EXPECT_EQ (closeRequests, 1);
+
+    EXPECT_TRUE (corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (closeRequests, 2);
+
+    // Without callbacks the keys are still consumed.
+    browser->onClose = nullptr;
+    browser->getSearchBox().onMove = nullptr;
+    for (auto code : { juce::KeyPress::upKey, juce::KeyPress::pageDownKey, juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+        EXPECT_TRUE (corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (code)));
+}
+
+TEST_F (PresetBrowserTest, SearchFiltersAtOnceAndKeepsASelection)
+{
+    struct Case
+    {
+        const char* search;
+        const char* firstRow;
+        int presetRows;
+        const char* selected;
+    };
+
+    const Case cases[] {
+        { "zzz", "No presets match", 0, "none" },
+        { "deep", "1 preset", 1, "Deep Bass" },
+        { "e", "", 0, "" },   // filled below from the manager's own search
+        { "", "Test", 4, "Deep Bass" },
+    };
+
+    for (const auto& c : cases)
+    {
+        type (c.search);
+        const auto& rows = browser->getRows();
+        ASSERT_FALSE (rows.empty()) << c.search;
+
+        if (juce::String (c.search) == "e")
+        {
+            const auto matches = (int) manager().search ("e").size();
+            EXPECT_EQ (rows.front().text, juce::String (matches) + " presets");
+            EXPECT_EQ ((int) rows.size(), matches + 1);
+            continue;
+        }
+
+        EXPECT_TRUE (rows.front().isHeader) << c.search;
+        EXPECT_EQ (rows.front().text, c.firstRow) << c.search;
+        EXPECT_EQ (std::count_if (rows.begin(), rows.end(), [] (auto& r) { return ! r.isHeader; }), c.presetRows) << c.search;
+        EXPECT_EQ (selectedName(), c.selected) << c.search;
+    }
+
+    // Return with nothing selected only closes.
+    type ("zzz");
+    corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (manager().getCurrentIndex(), -1);
+    EXPECT_EQ (closeRequests, 1);
+}
+
+TEST_F (PresetBrowserTest, StarZoneTogglesTheFavouriteWithoutLoading)
+{
+    const auto width = (float) browser->getList().getVisibleRowWidth();
+    const auto loud = indexOf ("Loud");
+
+    clickRow (rowOf ("Loud"), width - 10.0f);
+    EXPECT_TRUE (manager().isFavourite (loud));
+    EXPECT_EQ (manager().getCurrentIndex(), -1);
+    EXPECT_EQ (browser->getRows().front().text, "Favourites") << "the favourite is listed at the top";
+    EXPECT_EQ (selectedName(), "Loud");
+
+    clickRow (rowOf ("Loud"), width - 30.0f);
+    EXPECT_FALSE (manager().isFavourite (loud));
+    EXPECT_NE (browser->getRows().front().text, "Favourites");
+
+    clickRow (rowOf ("Loud"), width - 31.0f);
+    EXPECT_EQ (manager().getCurrentIndex(), loud);
+    EXPECT_FALSE (manager().isFavourite (loud));
+    EXPECT_EQ (closeRequests, 0) << "loading by click leaves the browser open";
+
+    // Headers and rows out of range do nothing.
+    clickRow (0, 10.0f);
+    clickRow (99, 10.0f);
+    EXPECT_EQ (manager().getCurrentIndex(), loud);
+}
+
+TEST_F (PresetBrowserTest, OnlyClicksOutsideInTheSameWindowClose)
+{
+    juce::Component otherWindow;
+    otherWindow.setSize (100, 100);
+
+    struct Case
+    {
+        const char* name;
+        juce::Component* target;
+        bool menuOpen;
+        int expectedCloses;
+    };
+
+    const Case cases[] {
+        { "same window", &elsewhere, false, 1 },
+        { "the window itself", &window, false, 1 },
+        { "the anchor", &anchor, false, 0 },
+        { "inside the browser", &browser->getList(), false, 0 },
+        { "the browser", browser.get(), false, 0 },
+        { "another window", &otherWindow, false, 0 },
+        { "same window, menu open", &elsewhere, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        closeRequests = 0;
+
+        if (c.menuOpen)
+        {
+            browser->getMoreKey().onClick();
+            ASSERT_TRUE (browser->isActionsMenuOpen());
+        }
+
+        browser->mouseDown (corvel::test::mouseEventAt (*c.target, { 1.0f, 1.0f }));
+        EXPECT_EQ (closeRequests, c.expectedCloses) << c.name;
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    corvel::test::pumpPendingMessages();
+    EXPECT_FALSE (browser->isActionsMenuOpen());
+}
+
+TEST_F (PresetBrowserTest, RevertIsGreyedUntilTheLoadedPresetIsEdited)
+{
+    manager().loadPreset (indexOf ("Deep Bass"));
+    EXPECT_FALSE (browser->getRevertKey().enabled);
+    EXPECT_EQ (browser->getRevertKey().getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    auto& gain = *processor->parameters.getParameter ("gain");
+    gain.setValueNotifyingHost (gain.convertTo0to1 (3.0f));
+    corvel::test::click (browser->getRevertKey());
+    EXPECT_FLOAT_EQ (gain.convertFrom0to1 (gain.getValue()), 3.0f) << "a greyed key ignores clicks";
+
+    browser->changeListenerCallback (nullptr);
+    ASSERT_TRUE (browser->getRevertKey().enabled);
+    corvel::test::click (browser->getRevertKey());
+    EXPECT_FLOAT_EQ (gain.convertFrom0to1 (gain.getValue()), -4.0f);
+    EXPECT_EQ (closeRequests, 0);
+}
+
+TEST_F (PresetBrowserTest, SaveClosesBeforeThePromptOpens)
+{
+    juce::StringArray order;
+    browser->onClose = [&] { order.add ("close"); };
+    browser->onSave = [&] { order.add ("save"); };
+    corvel::test::click (browser->getSaveKey());
+    EXPECT_EQ (order.joinIntoString (","), "close,save");
+}
+
+TEST_F (PresetBrowserTest, ActionsMenuOffersWhatTheLoadedPresetAllows)
+{
+    const juce::String common = "Use current settings as Default";
+    const juce::String folder = "Show presets folder";
+
+    struct Case
+    {
+        const char* loaded;    // empty: the Default, nothing current
+        bool userDefault;
+        juce::String expected;
+    };
+
+    const Case cases[] {
+        { "Short", false, "Add \"Short\" to favourites|--|" + common + "|" + folder },
+        { "Deep Bass", false, "Add \"Deep Bass\" to favourites|Rename \"Deep Bass\"...|Delete \"Deep Bass\" (to Recycle Bin)|--|"
+                                  + common + "|" + folder },
+        { "", false, common + "|" + folder },
+        { "Short", true, "Add \"Short\" to favourites|--|" + common + "|Reset Default to Init|" + folder },
+        { "", true, common + "|Reset Default to Init|" + folder },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.userDefault)
+        {
+            ASSERT_TRUE (manager().saveAsDefault());
+        }
+        else if (manager().hasUserDefault())
+        {
+            ASSERT_TRUE (manager().deleteUserDefault());
+        }
+
+        if (juce::String (c.loaded).isEmpty())
+            manager().loadDefault();
+        else
+            manager().loadPreset (indexOf (c.loaded));
+
+        EXPECT_EQ (actionsMenuItems(), c.expected) << c.loaded << " / " << c.userDefault;
+    }
+
+    manager().setFavourite (indexOf ("Short"), true);
+    manager().loadPreset (indexOf ("Short"));
+    EXPECT_TRUE (actionsMenuItems().startsWith ("Remove \"Short\" from favourites|"));
+}
+
+TEST_F (PresetBrowserTest, DeleteGoesToTheTrashAndReportsFailure)
+{
+    const auto deepBass = presets.getChildFile ("Deep Bass.corvelpreset");
+    const auto trash = corvel::getTrashFolder();
+
+    // A file where the trash folder belongs: the move fails, the preset stays and the user is told.
+    trash.getParentDirectory().createDirectory();
+    ASSERT_TRUE (trash.replaceWithText ("not a folder"));
+    manager().loadPreset (indexOf ("Deep Bass"));
+    browser->performAction (3, indexOf ("Deep Bass"));
+    EXPECT_TRUE (deepBass.existsAsFile());
+    EXPECT_EQ (failures.size(), 1);
+
+    ASSERT_TRUE (manager().saveAsDefault());
+    browser->performAction (5, -1);
+    EXPECT_TRUE (manager().hasUserDefault());
+    EXPECT_EQ (failures.size(), 2);
+
+    ASSERT_TRUE (trash.deleteFile());
+    browser->performAction (3, indexOf ("Deep Bass"));
+    EXPECT_FALSE (deepBass.existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("files/Deep Bass.corvelpreset").existsAsFile());
+    corvel::test::pumpPendingMessages();
+    EXPECT_EQ (rowOf ("Deep Bass"), -1) << "the list follows the manager's change message";
+
+    browser->performAction (5, -1);
+    EXPECT_FALSE (manager().hasUserDefault());
+    EXPECT_EQ (failures.size(), 2);
+    EXPECT_EQ (closeRequests, 0);
+}
+
+TEST_F (PresetBrowserTest, RowsGiveScreenReadersThePresetName)
+{
+    EXPECT_EQ (browser->getNameForRow (rowOf ("Deep Bass")), "Deep Bass");
+    EXPECT_EQ (browser->getNameForRow (99), "");
+    EXPECT_EQ (browser->getTitle(), "Preset browser");
+    EXPECT_EQ (browser->getSearchBox().getTitle(), "Search presets");
+    EXPECT_EQ (browser->getMouseCursorForRow (0), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_EQ (browser->getMouseCursorForRow (rowOf ("Loud")), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+TEST_F (PresetBrowserTest, PaintsInEverySkinWithoutChangingState)
+{
+    type ("e");
+    manager().setFavourite (indexOf ("Loud"), true);
+    const auto rowsBefore = browser->getRows().size();
+
+    for (auto scale : corvel::test::paintScales)
+        EXPECT_GT (corvel::test::countOpaquePixels (corvel::test::paintToImage (*browser, scale)), 0);
+
+    EXPECT_EQ (browser->getRows().size(), rowsBefore);
+}
+} // namespace
