@@ -1,0 +1,430 @@
+#include "framework/ui/Surfaces.h"
+
+#include "framework/ui/Fonts.h"
+#include "framework/ui/Icons.h"
+#include "framework/ui/TextDrawing.h"
+#include "framework/ui/Theme.h"
+
+#include <array>
+#include <cmath>
+
+namespace corvel::mirel
+{
+namespace
+{
+using Palette = std::array<juce::Colour, paletteSize>;
+
+constexpr juce::uint32 unitColour = 0xffc4c4cc;
+constexpr juce::uint32 captionColour = 0xfff2f2f5;
+constexpr juce::uint32 streakColour = 0xffcdcdd4;
+constexpr float geistTextScale = 1.12f;
+
+// Glass well.
+constexpr float wellRimAlpha = 0.5f;
+constexpr float wellRimCorner = 3.5f;
+constexpr float wellCorner = 2.5f;
+constexpr float wellShadowFrame = 8.0f;
+constexpr float wellShadowCorner = 3.0f;
+constexpr float wellShadowAlpha = 0.9f;
+constexpr int wellShadowRadius = 6;
+constexpr juce::Point<int> wellShadowOffset { 0, 2 };
+constexpr float wellGlossAlpha = 0.07f;
+constexpr float wellGlossReach = 0.4f;
+constexpr float wellEdgeAlpha = 0.22f;
+constexpr float wellEdgeInset = 3.0f;
+constexpr float wellEdgeDrop = 1.2f;
+constexpr float wellEdgeThickness = 0.8f;
+
+// Engraving.
+constexpr float outerHaloAlpha = 0.04f;
+constexpr float outerHaloExtra = 2.4f;
+constexpr float innerHaloAlpha = 0.08f;
+constexpr float innerHaloExtra = 1.2f;
+
+// Bead.
+constexpr float diamondUnit = 6.5f;
+constexpr float diamondBody = 8.0f;
+constexpr float diamondRing = 6.5f;
+constexpr float diamondCore = 3.2f;
+constexpr float diamondCoreBox = 7.0f;
+constexpr float roundCore = 1.16f;
+constexpr float beadRingThickness = 1.5f;
+constexpr float beadHoverGrowth = 1.2f;
+
+// Backdrop streaks: concentric ellipses around a point far below and left of the display.
+constexpr float streakStartRadius = 300.0f;
+constexpr float streakEndRadius = 2200.0f;
+constexpr float streakRotation = -0.12f;
+constexpr float vignetteAlpha = 0.7f;
+
+// Value texts.
+constexpr float unitSizeRatio = 0.72f;
+constexpr int unitGap = 3;
+constexpr float smallestValueScale = 0.78f;
+
+// Captions.
+constexpr float captionTracking = 0.08f;
+constexpr float narrowCaptionTracking = 0.03f;
+constexpr float smallestCaptionScale = 0.8f;
+constexpr float captionShadowAlpha = 0.35f;
+constexpr float captionShadowDrop = 0.8f;
+
+/** Rounds half away from zero, the rule every snapped text position uses. */
+int whole (float value)
+{
+    return static_cast<int> (std::round (value));
+}
+
+bool isMirel()
+{
+    return theme().skin == static_cast<int> (Skin::mirel);
+}
+
+/** The bold caption and label font: condensed in the mirel skin, Geist slightly larger elsewhere. */
+juce::Font boldLabelFont (float size)
+{
+    return isMirel() ? condensedFont (size, 3, false) : geistFont (size * geistTextScale, 3, false);
+}
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringWidth (font, text);
+}
+
+int wholeWidth (const juce::Font& font, const juce::String& text)
+{
+    return static_cast<int> (std::ceil (textWidth (font, text)));
+}
+
+juce::Path diamond (juce::Point<float> c, float halfDiagonal)
+{
+    juce::Path p;
+    p.startNewSubPath (c.x, c.y - halfDiagonal);
+    p.lineTo (c.x + halfDiagonal, c.y);
+    p.lineTo (c.x, c.y + halfDiagonal);
+    p.lineTo (c.x - halfDiagonal, c.y);
+    p.closeSubPath();
+    return p;
+}
+
+juce::Rectangle<float> circleBounds (juce::Point<float> c, float radius)
+{
+    return { c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius };
+}
+
+const Palette blackPalette {
+    juce::Colour (0xff18181b), juce::Colour (0xff0a0a0c), juce::Colour (0xff111114), juce::Colour (0xffe8eaf0),
+    juce::Colour (0xffd6d8de), juce::Colour (0xffcbcbd0), juce::Colour (0xff4d4d52), juce::Colour (0xff1b1b1e),
+    juce::Colour (0xff070709), juce::Colour (0xff8c8c92), juce::Colour (0xff36363c), juce::Colour (0xff0c0c0e),
+    juce::Colour (0xff070709), juce::Colour (0xff141416),
+};
+} // namespace
+
+const juce::Colour* finishPalette (int finish)
+{
+    static const Palette black {
+        juce::Colour (0xff18181b), juce::Colour (0xff0a0a0c), juce::Colour (0xff111114), juce::Colour (0xffe8eaf0),
+        juce::Colour (0xffd6d8de), juce::Colour (0xffcbcbd0), juce::Colour (0xff4d4d52), juce::Colour (0xff1b1b1e),
+        juce::Colour (0xff070709), juce::Colour (0xff8c8c92), juce::Colour (0xff36363c), juce::Colour (0xff0c0c0e),
+        juce::Colour (0xff070709), juce::Colour (0xff141416),
+    };
+
+    static const Palette purple {
+        juce::Colour (0xff201940), juce::Colour (0xff120e26), juce::Colour (0xff191334), juce::Colour (0xffded2ff),
+        juce::Colour (0xffaac3ff), juce::Colour (0xffc4b8f2), juce::Colour (0xff4b3f86), juce::Colour (0xff1a1533),
+        juce::Colour (0xff07060d), juce::Colour (0xff8d84b3), juce::Colour (0xff3a3360), juce::Colour (0xff0d0b18),
+        juce::Colour (0xff07060f), juce::Colour (0xff141127),
+    };
+
+    return finish == static_cast<int> (Finish::purple) ? purple.data() : black.data();
+}
+
+Finish getFinish (const juce::ValueTree& state)
+{
+    const auto stored = static_cast<int> (state.getProperty (ids::finish, static_cast<int> (Finish::purple)));
+    return stored == static_cast<int> (Finish::purple) ? Finish::purple : Finish::black;
+}
+
+void addFinishMenu (juce::PopupMenu& menu, juce::ValueTree state, std::function<void()> onChange)
+{
+    const auto current = getFinish (state);
+    juce::PopupMenu colours;
+
+    const auto addChoice = [&] (const char* name, Finish finish)
+    {
+        colours.addItem (juce::PopupMenu::Item (name)
+                             .setTicked (current == finish)
+                             .setAction ([tree = state, onChange, finish]() mutable
+                                         {
+                                             tree.setProperty (ids::finish, static_cast<int> (finish), nullptr);
+
+                                             if (onChange)
+                                                 onChange();
+                                         }));
+    };
+
+    addChoice ("Purple", Finish::purple);
+    addChoice ("Black", Finish::black);
+    menu.addSubMenu ("Colour", colours, true);
+}
+
+void drawGlassWell (juce::Graphics& g, juce::Rectangle<float> r, int finish)
+{
+    const auto* p = finishPalette (finish);
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+
+    g.setColour (juce::Colours::black.withAlpha (wellRimAlpha));
+    g.fillRoundedRectangle (x - 1.0f, y - 1.0f, juce::jmax (w + 2.0f, 0.0f), juce::jmax (h + 2.0f, 0.0f),
+                            wellRimCorner);
+
+    g.setGradientFill (juce::ColourGradient (p[12], x, y, p[13], x, y + h, false));
+    g.fillRoundedRectangle (r, wellCorner);
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (r, wellCorner);
+        g.reduceClipRegion (clip);
+
+        // A frame around the well, filled even-odd, whose shadow falls inward onto the glass.
+        juce::Path frame;
+        frame.addRectangle (x - wellShadowFrame, y - wellShadowFrame, w + 2.0f * wellShadowFrame,
+                            h + 2.0f * wellShadowFrame);
+        frame.addRoundedRectangle (x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f, wellShadowCorner);
+        frame.setUsingNonZeroWinding (false);
+        drawCachedShadow (g, frame, juce::Colours::black.withAlpha (wellShadowAlpha), wellShadowRadius,
+                          wellShadowOffset, "glass");
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (wellGlossAlpha), x, y,
+                                                 juce::Colours::white.withAlpha (0.0f), x + wellGlossReach * w,
+                                                 y + wellGlossReach * h, false));
+        g.fillRect (r);
+    }
+
+    g.setColour (p[3].withAlpha (wellEdgeAlpha));
+    g.drawLine (x + wellEdgeInset, y + h + wellEdgeDrop, x + w - wellEdgeInset, y + h + wellEdgeDrop,
+                wellEdgeThickness);
+}
+
+void strokeEngraved (juce::Graphics& g, const juce::Path& path, float thickness)
+{
+    const auto halo = juce::Colour::fromRGB (226, 228, 236);
+    const auto stroke = [&] (float width)
+    {
+        return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+
+    g.setColour (halo.withAlpha (outerHaloAlpha));
+    g.strokePath (path, stroke (thickness + outerHaloExtra));
+    g.setColour (halo.withAlpha (innerHaloAlpha));
+    g.strokePath (path, stroke (thickness + innerHaloExtra));
+    g.setColour (colours::pearlBright);
+    g.strokePath (path, stroke (thickness));
+}
+
+void drawBead (juce::Graphics& g, juce::Point<float> centre, int shape, float size, bool hovered,
+               const juce::String& label, float labelSize)
+{
+    const auto k = hovered ? beadHoverGrowth : 1.0f;
+    const auto withLabel = label.isNotEmpty();
+
+    if (shape == 1)
+    {
+        const auto s = size / diamondUnit;
+
+        g.setColour (colours::surfaceBlack);
+        g.fillPath (diamond (centre, diamondBody * s * k));
+        g.setColour (colours::pearlBright);
+        g.strokePath (diamond (centre, diamondRing * s * k), juce::PathStrokeType (beadRingThickness));
+
+        if (! withLabel)
+        {
+            const auto box = juce::Rectangle<float> (diamondCoreBox * s, diamondCoreBox * s).withCentre (centre);
+            g.setGradientFill (metalGradient (box, 1.0f));
+            g.fillPath (diamond (centre, diamondCore * s * k));
+        }
+    }
+    else
+    {
+        const auto r = size * k;
+
+        g.setColour (colours::surfaceBlack);
+        g.fillEllipse (circleBounds (centre, r + 1.0f));
+        g.setColour (colours::pearlBright);
+        g.drawEllipse (circleBounds (centre, r), beadRingThickness);
+
+        if (! withLabel)
+        {
+            const auto core = circleBounds (centre, 0.5f * roundCore * r);
+            g.setGradientFill (metalGradient (core, 1.0f));
+            g.fillEllipse (core);
+        }
+    }
+
+    if (withLabel)
+    {
+        const auto ls = labelSize > 0.0f ? labelSize : size * 2.0f;
+        g.setColour (colours::pearl);
+        g.setFont (boldLabelFont (ls));
+        drawFittedLine (g, label,
+                        juce::Rectangle<float> (2.0f * ls, 1.5f * ls).withCentre ({ centre.x, centre.y + 0.5f }),
+                        juce::Justification::centred, true);
+    }
+}
+
+void drawDashedLine (juce::Graphics& g, juce::Line<float> line, float alpha)
+{
+    static constexpr float dashes[] { 1.0f, 5.0f };
+    g.setColour (colours::pearl.withMultipliedAlpha (alpha));
+    g.drawDashedLine (line, dashes, 2, 1.0f, 0);
+}
+
+void drawFocusOutline (juce::Component& component, juce::Graphics& g, float corner)
+{
+    if (! component.hasKeyboardFocus (false))
+        return;
+
+    const auto b = component.getLocalBounds().toFloat();
+    g.setColour (colours::pearlBright);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (b.getWidth() - 1.0f, 0.0f), juce::jmax (b.getHeight() - 1.0f, 0.0f),
+                            corner, 1.5f);
+}
+
+void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+
+    g.setColour (colours::surfaceBlack);
+    g.fillRect (r);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (r.toNearestInt());
+
+    const juce::Point<float> c (x - 0.25f * w, y + 1.9f * h);
+    const auto placement = juce::AffineTransform::rotation (streakRotation).translated (c);
+    const auto streak = juce::Colour (streakColour);
+    auto radius = streakStartRadius;
+
+    for (int e = 0; radius < streakEndRadius; ++e)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (-1.5f * radius, -radius, 3.0f * radius, 2.0f * radius);
+        ellipse.applyTransform (placement);
+
+        g.setColour (streak.withAlpha (std::abs (std::sin (1.7f * static_cast<float> (e))) * 0.014f + 0.008f));
+        g.strokePath (ellipse, juce::PathStrokeType (static_cast<float> ((13 * e) % 7 + 3)));
+
+        radius += static_cast<float> ((37 * e) % 23 + 9);
+    }
+
+    g.setGradientFill (juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), x + 0.5f * w, y + 0.45f * h,
+                                             colours::surfaceBlack.withAlpha (vignetteAlpha), x, y, true));
+    g.fillRect (r);
+}
+
+ValueTextLayout layoutValueText (float boxWidth, const juce::String& value, float size, const juce::String& unit)
+{
+    ValueTextLayout layout { valueFont (size, 3),
+                             isMirel() ? condensedFont (unitSizeRatio * size, 2, false)
+                                       : geistFont (unitSizeRatio * geistTextScale * size, 2, false) };
+
+    const auto measure = [&]
+    {
+        layout.valueWidth = wholeWidth (layout.valueFont, value);
+        layout.unitWidth = unit.isNotEmpty() ? wholeWidth (layout.unitFont, unit) + unitGap : 0;
+        return layout.valueWidth + layout.unitWidth;
+    };
+
+    auto total = measure();
+
+    if (total > 0 && static_cast<float> (total) > boxWidth)
+    {
+        layout.valueFont = layout.valueFont.withExtraKerningFactor (0.0f);
+        layout.unitFont = layout.unitFont.withExtraKerningFactor (0.0f);
+        total = measure();
+
+        if (static_cast<float> (total) > boxWidth)
+        {
+            const auto shrink = juce::jmax (boxWidth / static_cast<float> (total), smallestValueScale);
+            layout.valueFont = layout.valueFont.withHeight (layout.valueFont.getHeight() * shrink);
+            layout.unitFont = layout.unitFont.withHeight (layout.unitFont.getHeight() * shrink);
+            measure();
+        }
+    }
+
+    return layout;
+}
+
+void drawValueText (juce::Graphics& g, juce::Rectangle<float> box, const juce::String& value, float size,
+                    const juce::String& unit, float alpha, juce::Justification justification, juce::Colour colour)
+{
+    const auto layout = layoutValueText (box.getWidth(), value, size, unit);
+    const auto total = static_cast<float> (layout.valueWidth + layout.unitWidth);
+
+    const auto x = justification.testFlags (juce::Justification::left) ? box.getX() : box.getCentreX() - total * 0.5f;
+    const auto baseline = box.getCentreY() + (layout.valueFont.getAscent() - layout.valueFont.getDescent()) * 0.5f;
+    const auto baselineY = whole (baseline);
+
+    g.setFont (layout.valueFont);
+    g.setColour (colour.withMultipliedAlpha (alpha));
+    drawTextLine (g, value, whole (x), baselineY, juce::Justification::left);
+
+    if (unit.isNotEmpty())
+    {
+        g.setFont (layout.unitFont);
+        g.setColour (juce::Colour (unitColour).withMultipliedAlpha (alpha));
+        drawTextLine (g, unit, whole (x + static_cast<float> (layout.valueWidth + unitGap)), baselineY,
+                      juce::Justification::left);
+    }
+}
+
+juce::Font fitTrackedCaption (const juce::String& upperCaseText, float size, float maxWidth, float& width)
+{
+    auto font = boldLabelFont (size).withExtraKerningFactor (captionTracking);
+
+    // The tracking after the last letter is not part of the caption's visible width.
+    const auto measure = [&]
+    {
+        width = textWidth (font, upperCaseText) - font.getExtraKerningFactor() * font.getHeight();
+    };
+
+    measure();
+
+    if (maxWidth > 0.0f && width > maxWidth)
+    {
+        font = font.withExtraKerningFactor (narrowCaptionTracking);
+        measure();
+
+        if (width > maxWidth)
+        {
+            font = font.withHeight (font.getHeight() * juce::jmax (maxWidth / width, smallestCaptionScale));
+            measure();
+        }
+    }
+
+    return font;
+}
+
+void drawTrackedCaption (juce::Graphics& g, const juce::String& text, float cx, float baseline, float size,
+                         float alpha, float maxWidth)
+{
+    const auto upper = text.toUpperCase();
+    auto width = 0.0f;
+    g.setFont (fitTrackedCaption (upper, size, maxWidth, width));
+
+    const auto x = whole (cx - width * 0.5f);
+
+    g.setColour (juce::Colours::black.withAlpha (captionShadowAlpha * alpha));
+    drawTextLine (g, upper, x, whole (baseline + captionShadowDrop), juce::Justification::left);
+    g.setColour (juce::Colour (captionColour).withMultipliedAlpha (alpha));
+    drawTextLine (g, upper, x, whole (baseline), juce::Justification::left);
+}
+
+void drawScreenText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> rect, float alpha,
+                     float size, juce::Justification justification, int weight)
+{
+    g.setFont (isMirel() ? condensedFont (size, weight, false) : geistFont (size * geistTextScale, weight, false));
+    g.setColour (colours::pearl.withMultipliedAlpha (alpha));
+    drawFittedLine (g, text, rect, justification, false);
+}
+} // namespace corvel::mirel
