@@ -37,3 +37,42 @@ void AnalyzerFifo::writeAverage (const juce::AudioBuffer<float>& buffer, int cha
     }
 }
 } // namespace corvel
+
+namespace corvel
+{
+void AnalyzerFifo::addReader (const void* reader) noexcept
+{
+    readers.fetch_add (1, std::memory_order_relaxed);
+    readOwner.store (reader, std::memory_order_relaxed);
+    active.store (true, std::memory_order_release);
+}
+
+void AnalyzerFifo::removeReader (const void* reader) noexcept
+{
+    if (readOwner.load (std::memory_order_relaxed) == reader)
+        readOwner.store (nullptr, std::memory_order_relaxed);
+
+    // An unmatched removal must not leave the count negative and the feed stuck off for the others.
+    const auto left = juce::jmax (0, readers.load (std::memory_order_relaxed) - 1);
+    readers.store (left, std::memory_order_relaxed);
+
+    if (left == 0)
+        active.store (false, std::memory_order_release);
+}
+
+bool AnalyzerFifo::claimReadSide (const void* reader) noexcept
+{
+    if (reader == nullptr || readers.load (std::memory_order_relaxed) == 0)
+        return false;
+
+    const auto* owner = readOwner.load (std::memory_order_relaxed);
+
+    if (owner == nullptr)
+    {
+        readOwner.store (reader, std::memory_order_relaxed);
+        return true;
+    }
+
+    return owner == reader;
+}
+} // namespace corvel
