@@ -22,7 +22,8 @@ public:
 };
 }
 
-juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const juce::File& screenshot)
+juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const juce::File& screenshot,
+                      double scale)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         throw HostError ("no display: set DISPLAY (for example under xvfb-run) to open the editor");
@@ -36,6 +37,9 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
 
     if (editor == nullptr)
         throw HostError ("the plug-in did not create an editor");
+
+    if (scale > 0.0)
+        editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
 
     {
         EditorWindow window (plugin.getName());
@@ -77,6 +81,25 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     o->setProperty ("closed", true);
+
+    // What the user's edits in the window left behind, as the host sees it.
+    juce::Array<juce::var> values;
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        auto entry = juce::var (new juce::DynamicObject());
+        auto* e = entry.getDynamicObject();
+        e->setProperty ("name", parameter->getName (64));
+
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            e->setProperty ("paramID", withId->getParameterID());
+
+        e->setProperty ("value", parameter->getValue());
+        e->setProperty ("valueText", parameter->getCurrentValueAsText());
+        values.add (entry);
+    }
+
+    o->setProperty ("parameters", values);
     return result;
 }
 }
