@@ -106,6 +106,12 @@ void ToggleChip::mouseExit (const juce::MouseEvent&)
     hover.target = 0.0f;
 }
 
+void ToggleChip::setText (const juce::String& newText)
+{
+    text = newText;
+    setTitle (text);
+}
+
 void ToggleChip::mouseUp (const juce::MouseEvent& e)
 {
     if (! isEnabled() || ! getLocalBounds().contains (e.getPosition()))

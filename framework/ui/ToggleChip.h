@@ -28,6 +28,9 @@ public:
     void advanceFrame (double timestampSeconds);
 
     const juce::String& getText() const noexcept { return text; }
+
+    /** Replaces the label (and the accessibility title); the owner repaints. */
+    void setText (const juce::String& newText);
     const AnimatedValue& getHover() const noexcept { return hover; }
 
     void mouseEnter (const juce::MouseEvent&) override;

@@ -1,5 +1,7 @@
 #include "TestProduct.h"
 
+#include "TestProductEditor.h"
+
 namespace corvel::test
 {
 namespace
@@ -28,6 +30,11 @@ TestProduct::TestProduct (Options options)
 {
     delayParameter = dynamic_cast<juce::AudioParameterInt*> (parameters.getParameter ("delay"));
     gainParameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter ("gain"));
+}
+
+juce::AudioProcessorEditor* TestProduct::createEditor()
+{
+    return new TestProductEditor (*this);
 }
 
 void TestProduct::prepareDsp (double, int)

@@ -16,7 +16,7 @@ public:
 
     explicit TestProduct (Options options = {});
 
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override;
 
     void prepareDsp (double newSampleRate, int maxBlockSize) override;
     void processDsp (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain) override;

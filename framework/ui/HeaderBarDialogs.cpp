@@ -1,0 +1,231 @@
+// The header's settings menu, text prompts, failure alerts and the opening of the preset browser.
+
+#include "framework/ui/HeaderBar.h"
+
+#include "framework/CorvelProcessor.h"
+#include "framework/ui/Icons.h"
+#include "framework/ui/PresetBrowser.h"
+
+#include <cmath>
+
+namespace corvel
+{
+namespace
+{
+constexpr float sizeTickTolerance = 0.02f;
+
+// The preset browser's placement under the preset group, in the parent's coordinates.
+constexpr int browserMargin = 8;
+constexpr int browserMaxWidth = 400;
+constexpr int browserOverlap = 4;
+constexpr int browserBottomRoom = 48;
+constexpr int browserMaxHeight = 430;
+constexpr int browserMinHeight = 220;
+
+juce::String productVersion()
+{
+    return JucePlugin_VersionString;
+}
+} // namespace
+
+//==============================================================================
+juce::PopupMenu HeaderBar::buildSettingsMenu()
+{
+    const auto scale = processor.getUiScale();
+    juce::Component::SafePointer<HeaderBar> safe (this);
+
+    juce::PopupMenu sizes;
+
+    for (const auto s : interfaceSizes)
+        sizes.addItem (juce::String (juce::roundToInt (s * 100.0f)) + "%", true, std::abs (scale - s) < sizeTickTolerance,
+                       [safe, s]
+                       {
+                           if (safe != nullptr && safe->onInterfaceSizeChosen)
+                               safe->onInterfaceSizeChosen (s);
+                       });
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader (productCategory (shortName) + "  v" + productVersion());
+    menu.addSubMenu ("Interface size", sizes);
+
+    if (! forcedSkin().has_value())
+    {
+        const auto instrument = theme().skin == static_cast<int> (Skin::instrument);
+        juce::PopupMenu skins;
+        const auto choose = [safe] (Skin skin)
+        {
+            return [safe, skin]
+            {
+                if (safe != nullptr && safe->onSkinChosen)
+                    safe->onSkinChosen (skin);
+            };
+        };
+        skins.addItem ("Instrument (light)", true, instrument, choose (Skin::instrument));
+        skins.addItem ("Studio (dark)", true, ! instrument, choose (Skin::studio));
+        menu.addSubMenu ("Skin", skins);
+    }
+
+    if (addSettingsMenuItems)
+        addSettingsMenuItems (menu);
+
+    menu.addItem ("Load Default preset",
+                  [safe]
+                  {
+                      if (safe != nullptr)
+                          safe->processor.presetManager.loadDefault();
+                  });
+    return menu;
+}
+
+void HeaderBar::showSettingsMenu()
+{
+    buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton));
+}
+
+//==============================================================================
+void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& initialText, const juce::String& okText,
+                                std::function<void (const juce::String&)> onOk)
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == nullptr || top == this)
+        return;
+
+    prompt = std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr);
+    auto& window = *prompt;
+    window.addTextEditor ("text", initialText, {}, false);
+    window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    top->addAndMakeVisible (window);
+    window.setCentrePosition (top->getWidth() / 2, top->getHeight() / 2);
+
+    if (auto* field = window.getTextEditor ("text"))
+    {
+        field->selectAll();
+        field->grabKeyboardFocus();
+    }
+
+    juce::Component::SafePointer<HeaderBar> safe (this);
+    juce::Component::SafePointer<juce::AlertWindow> own (&window);
+
+    // The completion may arrive after this prompt was replaced by another: it acts on its own window only.
+    window.enterModalState (true,
+                            juce::ModalCallbackFunction::create (
+                                [safe, own, onOk = std::move (onOk)] (int result)
+                                {
+                                    if (safe == nullptr || own == nullptr || safe->prompt.get() != own.getComponent())
+                                        return;
+
+                                    const auto text = own->getTextEditorContents ("text").trim();
+
+                                    juce::MessageManager::callAsync (
+                                        [safe, own]
+                                        {
+                                            if (safe != nullptr && own != nullptr && safe->prompt.get() == own.getComponent())
+                                                safe->prompt.reset();
+                                        });
+
+                                    if (result == 1 && text.isNotEmpty() && onOk)
+                                        onOk (text);
+                                }),
+                            false);
+}
+
+void HeaderBar::showSaveDialog()
+{
+    juce::Component::SafePointer<HeaderBar> safe (this);
+    showTextPrompt ("Save preset", processor.presetManager.getCurrentName(), "Save",
+                    [safe] (const juce::String& name)
+                    {
+                        if (safe != nullptr)
+                            safe->saveUserPreset (name);
+                    });
+}
+
+void HeaderBar::saveUserPreset (const juce::String& name)
+{
+    if (PresetManager::isReservedName (PresetManager::legalPresetName (name)))
+    {
+        showFailure ("Save preset", "\"" + name + "\" is reserved; please choose another name.");
+        return;
+    }
+
+    if (! processor.presetManager.saveUserPreset (name, {}))
+        showFailure ("Save preset", "The preset \"" + name + "\" could not be saved.");
+}
+
+void HeaderBar::showRenameDialog (int entryIndex)
+{
+    juce::Component::SafePointer<HeaderBar> safe (this);
+    showTextPrompt ("Rename preset", processor.presetManager.getCurrentName(), "Rename",
+                    [safe, entryIndex] (const juce::String& name)
+                    {
+                        if (safe != nullptr && ! safe->processor.presetManager.renameUserPreset (entryIndex, name))
+                            safe->showFailure ("Rename preset", "The preset could not be renamed to \"" + name + "\".");
+                    });
+}
+
+void HeaderBar::showFailure (const juce::String& title, const juce::String& message)
+{
+    auto* top = getTopLevelComponent();
+    auto options = juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, title, message);
+
+    if (top != nullptr && top != this)
+        options = options.withParentComponent (top).withAssociatedComponent (top);
+
+    notice = juce::AlertWindow::showScopedAsync (options, nullptr);
+}
+
+//==============================================================================
+void HeaderBar::showPresetBrowser (const juce::String& initialSearch)
+{
+    if (browser != nullptr)
+    {
+        browser.reset();
+        return;
+    }
+
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    browser = std::make_unique<PresetBrowser> (processor, *presetField);
+
+    juce::Component::SafePointer<HeaderBar> safe (this);
+    browser->onClose = [safe]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->browser.reset();
+            });
+    };
+    browser->onSave = [safe]
+    {
+        if (safe != nullptr)
+            safe->showSaveDialog();
+    };
+    browser->onRename = [safe] (int index)
+    {
+        if (safe != nullptr)
+            safe->showRenameDialog (index);
+    };
+
+    const auto width = juce::jmin (parent->getWidth() - 2 * browserMargin, browserMaxWidth);
+    const auto y = getY() + getHeight() - browserOverlap;
+    const auto height = juce::jmax (juce::jmin (parent->getHeight() - y - browserBottomRoom, browserMaxHeight),
+                                    browserMinHeight);
+    const auto group = presetGroupBounds();
+    auto x = getX() + group.getX() + group.getWidth() / 2 - width / 2;
+    x = x < browserMargin ? browserMargin : juce::jmin (x, juce::jmax (parent->getWidth() - width - browserMargin,
+                                                                          browserMargin));
+
+    parent->addAndMakeVisible (*browser);
+    browser->setBounds (x, y, width, height);
+    browser->toFront (false);
+    juce::ignoreUnused (initialSearch); // the search box comes with the browser's list
+}
+} // namespace corvel
