@@ -50,6 +50,101 @@ TEST (LevelMeterSource, ChannelCountRules)
     EXPECT_FLOAT_EQ (meter.peak[1].load(), 0.2f);                   // the third channel is not measured
 }
 
+TEST (LevelMeterSource, EveryReaderSeesEveryBlockAndClosingOneStarvesNoOther)
+{
+    corvel::LevelMeterSource meter;
+    auto first = std::make_unique<corvel::LevelMeterSource::Reader> (meter);
+    auto second = std::make_unique<corvel::LevelMeterSource::Reader> (meter);
+    ASSERT_TRUE (first->hasOwnSlot());
+    ASSERT_TRUE (second->hasOwnSlot());
+
+    meter.measureBlock (makeBuffer ({ { 1.0f, -0.5f }, { 0.25f, 0.0f } }));
+
+    for (auto* reader : { first.get(), second.get() })
+    {
+        const auto left = reader->take (0);
+        EXPECT_EQ (left.count, 2);
+        EXPECT_FLOAT_EQ (left.peak, 1.0f);
+        EXPECT_FLOAT_EQ (left.sumSquares, 1.25f);
+        EXPECT_FLOAT_EQ (reader->take (1).peak, 0.25f);
+        EXPECT_EQ (reader->take (0).count, 0); // taken once
+    }
+    EXPECT_EQ (meter.count[0].load(), 2); // the shared values still accumulate for plain readers
+
+    meter.measureBlock (makeBuffer ({ { 0.5f } }));
+    second.reset();
+    meter.measureBlock (makeBuffer ({ { 0.75f } }));
+    const auto left = first->take (0);
+    EXPECT_EQ (left.count, 2);
+    EXPECT_FLOAT_EQ (left.peak, 0.75f);
+
+    // A reader opened later gets the freed slot, without what the closed reader left unread.
+    corvel::LevelMeterSource::Reader third (meter);
+    EXPECT_TRUE (third.hasOwnSlot());
+    EXPECT_EQ (third.take (0).count, 0);
+}
+
+TEST (LevelMeterSource, ReadersBeyondTheSlotsShareThePlainValues)
+{
+    corvel::LevelMeterSource meter;
+    std::vector<std::unique_ptr<corvel::LevelMeterSource::Reader>> readers;
+    for (int i = 0; i < corvel::LevelMeterSource::maxReaders; ++i)
+        readers.push_back (std::make_unique<corvel::LevelMeterSource::Reader> (meter));
+
+    corvel::LevelMeterSource::Reader extra (meter);
+    EXPECT_FALSE (extra.hasOwnSlot());
+
+    meter.measureBlock (makeBuffer ({ { 0.5f } }));
+    EXPECT_FLOAT_EQ (extra.take (0).peak, 0.5f);
+    EXPECT_FLOAT_EQ (meter.peak[0].load(), 0.0f);
+    EXPECT_EQ (extra.numChannels(), 1);
+}
+
+TEST (LevelMeterSource, ConcurrentReadersEachCountEverySampleAndKeepTheClippingPeak)
+{
+    corvel::LevelMeterSource meter;
+    corvel::LevelMeterSource::Reader first (meter), second (meter);
+    constexpr int blocks = 20000, blockSize = 16, clippingBlock = 12345;
+    std::atomic<bool> done { false };
+
+    std::thread writer ([&]
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.clear();
+            block.setSample (0, b % blockSize, b == clippingBlock ? 1.0f : 0.25f);
+            meter.measureBlock (block);
+        }
+        done = true;
+    });
+
+    long counted[2] {};
+    float peaks[2] {};
+    const auto drain = [&]
+    {
+        auto index = 0;
+        for (auto* reader : { &first, &second })
+        {
+            const auto r = reader->take (0);
+            counted[index] += r.count;
+            peaks[index] = std::max (peaks[index], r.peak);
+            ++index;
+        }
+    };
+
+    while (! done)
+        drain();
+    writer.join();
+    drain();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (counted[i], static_cast<long> (blocks) * blockSize) << i;
+        EXPECT_FLOAT_EQ (peaks[i], 1.0f) << i;
+    }
+}
+
 TEST (AnalyzerFifo, WritesTheMonoMixOnlyWhileActiveAndDropsWhatDoesNotFit)
 {
     auto fifo = std::make_unique<corvel::AnalyzerFifo>();
