@@ -2,6 +2,7 @@
 
 #include "framework/ui/ControlHelpers.h"
 #include "framework/ui/Fonts.h"
+#include "framework/ui/Surfaces.h"
 #include "framework/ui/TextDrawing.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ constexpr float mirelFocusGrow = 7.0f;
 constexpr float mirelFocusThickness = 1.2f;
 constexpr float mirelFocusAlpha = 0.7f;
 constexpr float compactFocusCorner = 3.5f;
-[[maybe_unused]] constexpr float mirelCaptionSize = 11.5f;
+constexpr float mirelCaptionSize = 11.5f;
 constexpr float mirelValueSize = 13.0f;
 
 float angleFor (float v) noexcept
@@ -45,7 +46,7 @@ const juce::PathStrokeType roundStroke (float width)
 /** Splits a value text into the number and a trailing unit word: "-6.0 dB" gives "-6.0" and "dB"; a last word
     that holds a digit, or a text without an inner space, stays whole.
 */
-[[maybe_unused]] std::pair<juce::String, juce::String> splitUnit (const juce::String& text)
+std::pair<juce::String, juce::String> splitUnit (const juce::String& text)
 {
     const auto space = text.lastIndexOfChar (' ');
 
@@ -119,8 +120,8 @@ void drawKnobBody (juce::Graphics& g, juce::Point<float> c, float r, float v, bo
         juce::Path shadowShape;
         shadowShape.addEllipse (juce::Rectangle<float> (2.1f * r, 1.9f * r)
                                     .withCentre ({ c.x + 0.22f * r, c.y + 0.42f * r + drop }));
-        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), juce::jmax (juce::roundToInt (0.4f * r), 2), {})
-            .drawForPath (g, shadowShape);
+        drawCachedShadow (g, shadowShape, juce::Colours::black.withAlpha (0.7f),
+                          juce::jmax (juce::roundToInt (0.4f * r), 2), {}, "knob");
     }
 
     // 5. Contact shadows.
@@ -299,13 +300,25 @@ void Knob::paint (juce::Graphics& g)
 
 void Knob::paintMirel (juce::Graphics& g)
 {
-    // The glass well, tracked caption and value texts come with the mirel surfaces.
-    if (! showValue || textBox != nullptr)
+    const bool enabled = isEnabled();
+
+    if (! compact)
+        mirel::drawTrackedCaption (g, name, static_cast<float> (captionBounds.getX() + captionBounds.getWidth() / 2),
+                                   static_cast<float> (captionBounds.getBottom() - 4), mirelCaptionSize,
+                                   enabled ? 0.92f : 0.5f, static_cast<float> (getWidth() - 10));
+
+    if (! showValue)
         return;
 
-    g.setFont (valueFont (mirelValueSize, 3));
-    g.setColour (mirel::colours::pearlBright.withAlpha (isEnabled() ? 1.0f : 0.5f));
-    g.drawText (getValueText().trim(), valueBounds, juce::Justification::centred);
+    // The value well is always black, whatever finish the plates around it have.
+    mirel::drawGlassWell (g, valueBounds.toFloat(), static_cast<int> (mirel::Finish::black));
+
+    if (textBox != nullptr)
+        return;
+
+    const auto [number, unit] = splitUnit (getValueText().trim());
+    mirel::drawValueText (g, valueBounds.toFloat(), number, mirelValueSize, unit, enabled ? 1.0f : 0.5f,
+                          juce::Justification::centred, mirel::colours::pearlBright);
 }
 
 //==============================================================================
