@@ -86,6 +86,12 @@ public:
         thread; returns the new compare state. */
     bool toggleBypassCompare();
 
+    /** The editor's Match chip ends a running bypass compare before it sets level match itself. Message thread. */
+    void clearBypassCompare() noexcept { bypassCompareActive = false; }
+
+    /** The level-match gain in decibels that the audio thread publishes for the Match chip. */
+    float getLevelMatchGainDb() const noexcept { return loudnessMatcher.gainDb.load(); }
+
     /** The editor's interface scale, kept in the state without the undo manager. */
     float getUiScale() const;
     void setUiScale (float scale);
