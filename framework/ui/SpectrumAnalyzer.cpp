@@ -23,6 +23,24 @@ constexpr float hoverPeakInterval = 0.12f;   // seconds between peak searches, a
 constexpr float hoverSearchOctaves = 0.4f;
 constexpr float gridDbStep = 12.0f;
 
+// Curve opacities. The stream's own fill fades from a quarter of the height to the bottom.
+constexpr float fillTopAlpha = 0.3f;         // times the fill opacity
+constexpr float fillBottomAlpha = 0.02f;
+constexpr float fillTopAt = 0.25f;           // of the height
+constexpr float lineAlpha = 0.9f;            // times the fill opacity
+constexpr float lineWidth = 1.4f;
+constexpr float referenceFillAlpha = 0.045f; // the first of two streams, a faint outline behind the second
+constexpr float referenceLineAlpha = 0.16f;
+constexpr float peakTraceAlpha = 0.55f;
+
+// Grid colours (alpha multipliers) and label boxes.
+constexpr float majorLineAlpha = 0.85f;
+constexpr float minorFrequencyLineAlpha = 0.75f;
+constexpr float minorLevelLineAlpha = 0.9f;
+constexpr float labelInset = 3.0f;
+constexpr float levelLabelWidth = 34.0f;
+constexpr float levelLabelRightInset = 38.0f; // from the right edge to the box's left edge
+
 struct SpeedPreset
 {
     float smoothingMs, attackMs, releaseMs, bandOctaves;
@@ -264,7 +282,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
         if (activity > 0.0f)
         {
-            g.setColour (screenTheme().text.withAlpha (0.55f * hoverFade.current * activity));
+            g.setColour (screenTheme().text.withAlpha (peakTraceAlpha * hoverFade.current * activity));
             g.strokePath (makeCurvePath (chosen.engine.peaks, bounds, false), juce::PathStrokeType (1.0f));
         }
     }
@@ -276,10 +294,10 @@ void SpectrumAnalyzer::paintReference (juce::Graphics& g, const AnalyzerChannel&
     const auto c = fillOpacity * channel.engine.activity;
     const auto colour = screenTheme().highlight;
 
-    g.setColour (colour.withAlpha (0.045f * c));
+    g.setColour (colour.withAlpha (referenceFillAlpha * c));
     g.fillPath (makeCurvePath (channel.engine.levels, rect, true));
 
-    g.setColour (colour.withAlpha (0.16f * c));
+    g.setColour (colour.withAlpha (referenceLineAlpha * c));
     g.strokePath (makeCurvePath (channel.engine.levels, rect, false),
                   juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
@@ -290,18 +308,18 @@ void SpectrumAnalyzer::paintChannel (juce::Graphics& g, const AnalyzerChannel& c
     const auto a = channel.engine.activity;
     const auto& accent = screenTheme().accent;
 
-    g.setGradientFill (juce::ColourGradient (accent.primary.withAlpha (fillOpacity * 0.3f * a),
-                                             rect.getX(), rect.getY() + 0.25f * rect.getHeight(),
-                                             accent.secondary.withAlpha (0.02f * a),
+    g.setGradientFill (juce::ColourGradient (accent.primary.withAlpha (fillOpacity * fillTopAlpha * a),
+                                             rect.getX(), rect.getY() + fillTopAt * rect.getHeight(),
+                                             accent.secondary.withAlpha (fillBottomAlpha * a),
                                              rect.getX(), rect.getBottom(), false));
     g.fillPath (makeCurvePath (channel.engine.levels, rect, true));
 
-    const auto lineAlpha = fillOpacity * 0.9f * a;
-    g.setGradientFill (juce::ColourGradient (accent.primary.withMultipliedAlpha (lineAlpha),
+    const auto alpha = fillOpacity * lineAlpha * a;
+    g.setGradientFill (juce::ColourGradient (accent.primary.withMultipliedAlpha (alpha),
                                              rect.getX(), rect.getY(),
-                                             accent.secondary.withMultipliedAlpha (lineAlpha),
+                                             accent.secondary.withMultipliedAlpha (alpha),
                                              rect.getRight(), rect.getY(), false));
-    g.strokePath (makeCurvePath (channel.engine.levels, rect, false), juce::PathStrokeType (1.4f));
+    g.strokePath (makeCurvePath (channel.engine.levels, rect, false), juce::PathStrokeType (lineWidth));
 }
 
 void SpectrumAnalyzer::drawGrid (float low, juce::Graphics& g, juce::Rectangle<float> bounds, bool labels,
@@ -319,7 +337,8 @@ void SpectrumAnalyzer::drawGrid (float low, juce::Graphics& g, juce::Rectangle<f
         if (hz < minHz || hz > maxHz)
             continue;
 
-        g.setColour (isDecade (hz) ? t.gridMajor.withMultipliedAlpha (0.85f) : t.gridMinor.withMultipliedAlpha (0.75f));
+        g.setColour (isDecade (hz) ? t.gridMajor.withMultipliedAlpha (majorLineAlpha)
+                                   : t.gridMinor.withMultipliedAlpha (minorFrequencyLineAlpha));
         g.fillRect (juce::Rectangle<float> (std::round (xOf (hz)), bounds.getY(), 1.0f, bounds.getHeight()));
     }
 
@@ -327,7 +346,8 @@ void SpectrumAnalyzer::drawGrid (float low, juce::Graphics& g, juce::Rectangle<f
 
     for (auto level = firstLevel; level <= maxDb; level += dbStep)
     {
-        g.setColour (level == 0.0f ? t.gridMajor.withMultipliedAlpha (0.85f) : t.gridMinor.withMultipliedAlpha (0.9f));
+        g.setColour (level == 0.0f ? t.gridMajor.withMultipliedAlpha (majorLineAlpha)
+                                   : t.gridMinor.withMultipliedAlpha (minorLevelLineAlpha));
         g.fillRect (juce::Rectangle<float> (bounds.getX(), yOf (level), bounds.getWidth(), 1.0f));
     }
 
@@ -347,20 +367,23 @@ void SpectrumAnalyzer::drawGrid (float low, juce::Graphics& g, juce::Rectangle<f
 
         const auto text = juce::String (label.text);
         const auto lw = std::ceil (juce::GlyphArrangement::getStringWidth (font, text)) + 2.0f;
-        const auto left = std::clamp (xOf (label.hz) - lw * 0.5f, bounds.getX() + 3.0f,
-                                      std::max (bounds.getX() + 3.0f, bounds.getRight() - 3.0f - lw));
-        drawFittedLine (g, text, { left, bounds.getBottom() - fh - 3.0f, lw, fh }, juce::Justification::centred,
-                        false);
+        const auto leftmost = bounds.getX() + labelInset;
+        const auto left = std::clamp (xOf (label.hz) - lw * 0.5f, leftmost,
+                                      std::max (leftmost, bounds.getRight() - labelInset - lw));
+        drawFittedLine (g, text, { left, bounds.getBottom() - fh - labelInset, lw, fh },
+                        juce::Justification::centred, false);
     }
 
     for (auto level = firstLevel; level <= maxDb; level += dbStep)
     {
         const auto y = yOf (level);
 
-        if (y < bounds.getY() + fh * 0.5f + 1.0f || y > bounds.getBottom() - 1.5f * fh - 3.0f)
+        // Clear of the top edge and of the frequency labels along the bottom.
+        if (y < bounds.getY() + fh * 0.5f + 1.0f || y > bounds.getBottom() - 1.5f * fh - labelInset)
             continue;
 
-        drawFittedLine (g, juce::String (juce::roundToInt (level)), { bounds.getRight() - 38.0f, y - fh * 0.5f, 34.0f, fh },
+        drawFittedLine (g, juce::String (juce::roundToInt (level)),
+                        { bounds.getRight() - levelLabelRightInset, y - fh * 0.5f, levelLabelWidth, fh },
                         juce::Justification::centredRight, false);
     }
 }
