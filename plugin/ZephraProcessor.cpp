@@ -4,6 +4,7 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/FilterMath.h"
 #include "plugin/FilterResponse.h"
+#include "plugin/LadderPair.h"
 #include "plugin/Lfo.h"
 #include "plugin/ZephraParameters.h"
 
@@ -425,15 +426,56 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
 {
     auto& active = slots[activeSlot];
     auto& fading = slots[1 - activeSlot];
-    const auto rate = (float) oversampledRate;
-    constexpr auto comb = toIndex (FilterType::comb);
     const auto activeType = currentType;
     const auto fadingType = previousType;
 
-    // The Q, and so the damping, stays put for the whole step; only the cutoff glides.
-    const auto damping = StateVariableFilter::dampingFor (resonanceToQ (resonance));
-    const auto count = (float) numOversampled;
-    const auto driveSlope = (driveEnd - previousDrive) / count;
+    const auto lastFaded = std::min (numOversampled, std::max (fadeStart, 0));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto& glide = glides[ch];
+        active.setCoefficients (activeType, ch, warpCutoff (activeType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
+
+        if (lastFaded > 0)
+            fading.setCoefficients (fadingType, ch, warpCutoff (fadingType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
+    }
+
+    const SlotStep step { glides, numChannels, numOversampled, resonance, driveEnd, combFeedback, limit };
+
+    if (lastFaded == 0)
+    {
+        runSlot (active, activeType, samples, samples, numOversampled, step);
+        return 0;
+    }
+
+    // The outgoing filter runs first, on the same input, for the samples of the fade that fall
+    // into this step; the slots are independent, so each can run its channels side by side.
+    static_assert (maxOversampledStep == controlStep * oversamplingFactor);
+    float fadedSamples[numProcessedChannels][maxOversampledStep];
+    float* faded[numProcessedChannels] { fadedSamples[0], fadedSamples[1] };
+    runSlot (fading, fadingType, samples, faded, lastFaded, step);
+    runSlot (active, activeType, samples, samples, numOversampled, step);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int k = 1; k <= lastFaded; ++k)
+        {
+            const auto fadeGain = (float) (fadeStart - (k - 1)) / (float) fadeLength;
+            auto& y = samples[ch][k - 1];
+            y += (faded[ch][k - 1] - y) * fadeGain;
+        }
+    }
+
+    return std::max (fadeStart - numOversampled, 0);
+}
+
+void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* input, float* const* output,
+                               int numSamples, const SlotStep& step) noexcept
+{
+    const auto numChannels = step.numChannels;
+    const auto lastOfStep = step.length;
+    const auto stepLength = (float) step.length;
+    const auto driveSlope = (step.driveEnd - previousDrive) / stepLength;
 
     bool changed[numProcessedChannels] {};
     float logSlope[numProcessedChannels] {};
@@ -441,70 +483,58 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto& glide = glides[ch];
-        active.setCoefficients (activeType, ch, warpCutoff (activeType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
-
-        if (fadeStart > 0)
-            fading.setCoefficients (fadingType, ch, warpCutoff (fadingType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
-
+        const auto& glide = step.glides[ch];
         changed[ch] = glide.previousLog2 != glide.log2Cutoff;
-        logSlope[ch] = (glide.log2Cutoff - glide.previousLog2) / count;
-        combDelay[ch] = rate / std::min (limit, glide.cutoffHz);
+        logSlope[ch] = (glide.log2Cutoff - glide.previousLog2) / stepLength;
+        combDelay[ch] = (float) oversampledRate / std::min (step.limit, glide.cutoffHz);
     }
 
-    // Only the comb reads its delay, and its division per sample is worth skipping for the others.
-    const auto combRuns = activeType == comb || (fadeStart > 0 && fadingType == comb);
-
-    // Samples first to last (1-based), with or without the fading slot: the loop without it stays
-    // small, and the fade's test leaves the per-sample path.
-    auto runSamples = [&] (auto withFade, int first, int last) noexcept
+    if (isLadderType (type))
     {
-        for (int k = first; k <= last; ++k)
+        LadderStepGlide ladderGlide;
+        ladderGlide.previousDrive = previousDrive;
+        ladderGlide.driveSlope = driveSlope;
+        ladderGlide.stepLength = step.length;
+
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto drive = previousDrive + (float) k * driveSlope;
-            const auto fadeLeft = fadeStart - (k - 1);
-            const auto fadeGain = (float) fadeLeft / (float) fadeLength;
-
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                if (changed[ch])
-                {
-                    const auto& glide = glides[ch];
-                    const auto f = k == numOversampled ? glide.cutoffHz : std::exp2 (glide.previousLog2 + (float) k * logSlope[ch]);
-
-                    // The comb takes its tuning per sample and has no coefficients to set.
-                    if (activeType != comb)
-                        active.glideCutoff (activeType, ch, warpCutoff (activeType, f, oversampledRate), damping);
-
-                    if constexpr (withFade)
-                        if (fadingType != comb)
-                            fading.glideCutoff (fadingType, ch, warpCutoff (fadingType, f, oversampledRate), damping);
-
-                    if (combRuns)
-                        combDelay[ch] = rate / std::min (limit, f);
-                }
-
-                auto* channelSamples = samples[ch];
-                const auto x = channelSamples[k - 1];
-                auto y = active.processSample (activeType, ch, x, combDelay[ch], combFeedback, drive);
-
-                if constexpr (withFade)
-                {
-                    const auto old = fading.processSample (fadingType, ch, x, combDelay[ch], combFeedback, drive);
-                    y += (old - y) * fadeGain;
-                }
-
-                channelSamples[k - 1] = y;
-            }
+            ladderGlide.changed[ch] = changed[ch];
+            ladderGlide.startLog2Cutoff[ch] = step.glides[ch].previousLog2;
+            ladderGlide.endLog2Cutoff[ch] = step.glides[ch].log2Cutoff;
+            ladderGlide.endCutoffHz[ch] = step.glides[ch].cutoffHz;
         }
-    };
 
-    const auto lastFaded = std::min (numOversampled, std::max (fadeStart, 0));
-    runSamples (std::true_type {}, 1, lastFaded);
-    runSamples (std::false_type {}, lastFaded + 1, numOversampled);
+        if (runLadderPair (slot, type, input, output, numChannels, numSamples, ladderGlide))
+            return;
+    }
 
-    const auto fadeLeft = std::max (fadeStart - numOversampled, 0);
-    return fadeLeft;
+    constexpr auto comb = toIndex (FilterType::comb);
+    const auto rate = (float) oversampledRate;
+
+    // The Q, and so the damping, stays put for the whole step; only the cutoff glides.
+    const auto damping = StateVariableFilter::dampingFor (resonanceToQ (step.resonance));
+
+    for (int k = 1; k <= numSamples; ++k)
+    {
+        const auto drive = previousDrive + (float) k * driveSlope;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (changed[ch])
+            {
+                const auto& glide = step.glides[ch];
+                const auto f = k == lastOfStep ? glide.cutoffHz : std::exp2 (glide.previousLog2 + (float) k * logSlope[ch]);
+
+                // The comb takes its tuning per sample and has no coefficients to set.
+                if (type == comb)
+                    combDelay[ch] = rate / std::min (step.limit, f);
+                else
+                    slot.glideCutoff (type, ch, warpCutoff (type, f, oversampledRate), damping);
+            }
+
+            output[ch][k - 1] = slot.processSample (type, ch, input[ch][k - 1], combDelay[ch], step.combFeedback, drive);
+        }
+    }
 }
 
 //==============================================================================

@@ -115,10 +115,24 @@ private:
         float cutoffHz = 0.0f, log2Cutoff = 0.0f, previousLog2 = 0.0f;
     };
 
-    // One control step of every channel at the oversampled rate, the channels interleaved sample by
-    // sample so their independent feedback loops overlap; returns the crossfade samples left.
+    /** What both slots share during one control step. */
+    struct SlotStep
+    {
+        const CutoffGlide* glides;
+        int numChannels, length;
+        float resonance, driveEnd, combFeedback, limit;
+    };
+
+    static constexpr int maxOversampledStep = 64;   // controlStep host samples at 4x
+
+    // One control step of every channel at the oversampled rate; returns the crossfade samples left.
     int filterStep (float* const* samples, int numChannels, int numOversampled, const CutoffGlide* glides,
                     float resonance, float driveEnd, float combFeedback, int fadeStart, float limit) noexcept;
+
+    // The first `numSamples` samples of a step through one slot, its channels side by side so their
+    // independent feedback loops overlap (in SIMD lanes for the ladder).
+    void runSlot (FilterSlot& slot, int type, const float* const* input, float* const* output, int numSamples,
+                  const SlotStep& step) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraProcessor)
 };
