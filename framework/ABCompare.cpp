@@ -3,6 +3,8 @@
 #include "framework/CorvelIds.h"
 #include "framework/Snapshots.h"
 
+#include <cmath>
+
 namespace corvel
 {
 namespace
@@ -10,22 +12,74 @@ namespace
     const juce::Identifier activeProperty { "active" };
 
     int clampSlot (int slot) { return juce::jlimit (0, 1, slot); }
+
+    constexpr float unchangedTolerance = 1.0e-7f;
+
+    /** Sets the parameters to a slot's snapshot without change gestures, so nothing is recorded:
+        used while the undo manager is itself undoing or redoing a switch. */
+    void applyWithoutRecording (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& snapshot)
+    {
+        for (const auto& child : snapshot)
+        {
+            const auto id = child.getProperty (ids::id).toString();
+            auto* parameter = id != ids::bypass ? findRangedParameter (state, id) : nullptr;
+            const auto stored = readStoredValue (child.getProperty (ids::value));
+
+            if (parameter == nullptr || ! stored)
+                continue;
+
+            const auto normalised = parameter->convertTo0to1 (*stored);
+
+            if (std::abs (normalised - parameter->getValue()) >= unchangedTolerance)
+                parameter->setValueNotifyingHost (normalised);
+        }
+
+        if (autoRelease::releaseNeedsMinimum (state))
+            findRangedParameter (state, "release")->setValueNotifyingHost (0.0f);
+    }
 } // namespace
 
-/** Carries the slots and the active index through undo and redo of a switch, so that undoing it
-    gives back the slot the parameters belong to instead of leaving them filed under the other one. */
-class ABCompare::SwitchAction : public juce::UndoableAction
+/** The first step of a switch: the outgoing slot keeps the current settings. Undone last, after
+    the parameters are back, it gives the parameters the slot's contents as they stand then, so a
+    copy made into that slot after the switch is what undo returns to, not lost. */
+class ABCompare::LeaveSlotAction : public juce::UndoableAction
 {
 public:
-    SwitchAction (ABCompare& ownerIn, Contents beforeIn, Contents afterIn)
-        : owner (ownerIn), before (std::move (beforeIn)), after (std::move (afterIn)) {}
+    LeaveSlotAction (ABCompare& ownerIn, int slotIn) : owner (ownerIn), slot (slotIn) {}
 
-    bool perform() override { owner.putContents (after); return true; }
-    bool undo() override    { owner.putContents (before); return true; }
+    bool perform() override { owner.storeCurrentSettings (slot); return true; }
+    bool undo() override    { applyWithoutRecording (owner.state, owner.getSlot (slot)); return true; }
 
 private:
     ABCompare& owner;
-    Contents before, after;
+    const int slot;
+};
+
+/** The last step of a switch: the incoming slot becomes active. Undone first, while the
+    parameters still hold its settings, it stores them in that slot and makes the other slot
+    active again; every other slot content stays as it is. */
+class ABCompare::EnterSlotAction : public juce::UndoableAction
+{
+public:
+    EnterSlotAction (ABCompare& ownerIn, int fromIn, int toIn) : owner (ownerIn), from (fromIn), to (toIn) {}
+
+    bool perform() override
+    {
+        owner.setActive (to);
+        applyWithoutRecording (owner.state, owner.getSlot (to));
+        return true;
+    }
+
+    bool undo() override
+    {
+        owner.storeCurrentSettings (to);
+        owner.setActive (from);
+        return true;
+    }
+
+private:
+    ABCompare& owner;
+    const int from, to;
 };
 
 ABCompare::ABCompare (juce::AudioProcessorValueTreeState& stateIn, juce::UndoManager* undoManagerIn)
@@ -36,35 +90,37 @@ ABCompare::ABCompare (juce::AudioProcessorValueTreeState& stateIn, juce::UndoMan
 void ABCompare::select (int slot)
 {
     const auto target = clampSlot (slot);
-    const auto before = takeContents();
+    const auto from = getActive();
 
-    if (target == before.active)
+    if (target == from)
         return;
-
-    juce::ValueTree targetTree;
-
-    {
-        const juce::ScopedLock scope (lock);
-        slots[active] = captureSnapshot (state);
-
-        // Switching to a slot never used before changes nothing audible: it starts as a copy.
-        if (! slots[target].isValid())
-            slots[target] = slots[active].createCopy();
-
-        targetTree = slots[target];
-    }
 
     {
         const ScopedUndoTransaction transaction (state, undoManager, "A/B switch");
-        applySnapshot (state, targetTree);
+
+        if (undoManager != nullptr)
+            undoManager->perform (new LeaveSlotAction (*this, from));
+        else
+            storeCurrentSettings (from);
+
+        juce::ValueTree targetTree;
 
         {
             const juce::ScopedLock scope (lock);
-            active = target;
+
+            // Switching to a slot never used before changes nothing audible: it starts as a copy.
+            if (! slots[target].isValid())
+                slots[target] = slots[from].createCopy();
+
+            targetTree = slots[target];
         }
 
+        applySnapshot (state, targetTree);
+
         if (undoManager != nullptr)
-            undoManager->perform (new SwitchAction (*this, before, takeContents()));
+            undoManager->perform (new EnterSlotAction (*this, from, target));
+        else
+            setActive (target);
     }
 
     sendChangeMessage();
@@ -127,19 +183,18 @@ juce::ValueTree ABCompare::getSlot (int slot) const
     return slots[clampSlot (slot)].createCopy();
 }
 
-ABCompare::Contents ABCompare::takeContents() const
+void ABCompare::storeCurrentSettings (int slot)
 {
+    auto snapshot = captureSnapshot (state);
     const juce::ScopedLock scope (lock);
-    return { { slots[0], slots[1] }, active };
+    slots[slot] = std::move (snapshot);
 }
 
-void ABCompare::putContents (const Contents& contents)
+void ABCompare::setActive (int slot)
 {
     {
         const juce::ScopedLock scope (lock);
-        slots[0] = contents.slots[0];
-        slots[1] = contents.slots[1];
-        active = contents.active;
+        active = slot;
     }
 
     sendChangeMessage();

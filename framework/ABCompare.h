@@ -16,7 +16,9 @@ public:
     /** `undoManager` receives the "A/B switch" transactions; it may be null. */
     ABCompare (juce::AudioProcessorValueTreeState& state, juce::UndoManager* undoManager);
 
-    /** Switches to slot A (0) or B (1); other numbers are clamped. One undo step "A/B switch". */
+    /** Switches to slot A (0) or B (1); other numbers are clamped. One undo step "A/B switch":
+        undoing it makes the other slot active again with that slot's contents as they are then
+        (a copy made into it after the switch included), and keeps what the left slot held. */
     void select (int slot);
 
     /** Copies the current settings into the inactive slot. Parameters do not change. */
@@ -35,16 +37,11 @@ public:
     juce::ValueTree getSlot (int slot) const;
 
 private:
-    struct Contents
-    {
-        juce::ValueTree slots[2];
-        int active = 0;
-    };
+    class LeaveSlotAction;
+    class EnterSlotAction;
 
-    class SwitchAction;
-
-    Contents takeContents() const;
-    void putContents (const Contents&);
+    void storeCurrentSettings (int slot);
+    void setActive (int slot);
 
     juce::AudioProcessorValueTreeState& state;
     juce::UndoManager* undoManager;

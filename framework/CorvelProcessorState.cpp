@@ -94,7 +94,9 @@ void CorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    // The library's tag comparison ignores letter case; a root that differs only in case is some
+    // other document and must not rename the live tree.
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

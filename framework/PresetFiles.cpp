@@ -270,7 +270,9 @@ void PresetManager::setFavourite (int index, bool on)
 {
     const auto key = getKey (index);
 
-    if (key.isEmpty())
+    // The favourites file holds one key per line: a name with a line break in it (a legal file name
+    // here, placed by hand) would come back as two keys and lose the favourite, so it is never stored.
+    if (key.isEmpty() || key.containsAnyOf ("\r\n"))
         return;
 
     const auto before = favourites;

@@ -89,6 +89,12 @@ void PresetManager::rescan()
 
         for (const auto& file : files)
         {
+            // "Default" and "Init" name the Default preset and every default; a file of that name
+            // placed here by hand could never be told apart from them by the name the state keeps,
+            // so it is no entry: no click, step or revert can make it current.
+            if (isReservedName (file.getFileNameWithoutExtension()))
+                continue;
+
             juce::String description;
 
             if (const auto xml = juce::parseXML (file))
@@ -107,8 +113,8 @@ void PresetManager::findCurrentIndexByName()
     const auto name = getCurrentName();
     currentIndex = -1;
 
-    // "Default" and "Init" are never list entries, even when a file of that name was put in the
-    // folder by hand: Previous and Next must not step from a file the header does not mean.
+    // "Default" and "Init" are never list entries (rescan leaves out files of those names), so
+    // Previous and Next step from the ends of the list, not from a file the header does not mean.
     if (isReservedName (name))
         return;
 
@@ -255,8 +261,13 @@ bool PresetManager::isReservedName (const juce::String& name)
 //==============================================================================
 void PresetManager::loadPreset (int index)
 {
+    loadEntry (index);
+}
+
+bool PresetManager::loadEntry (int index)
+{
     if (! juce::isPositiveAndBelow (index, (int) entries.size()))
-        return;
+        return false;
 
     const auto entry = entries[(size_t) index];
     juce::ValueTree userTree;
@@ -268,7 +279,7 @@ void PresetManager::loadPreset (int index)
         userTree = parsePresetFile (entry.file);
 
         if (! userTree.isValid())
-            return;
+            return false;
     }
 
     {
@@ -299,6 +310,7 @@ void PresetManager::loadPreset (int index)
     }
 
     setCurrent (index, entry);
+    return true;
 }
 
 void PresetManager::loadDefault()
@@ -367,13 +379,22 @@ void PresetManager::step (int delta)
     if (n == 0)
         return;
 
-    if (currentIndex < 0)
-    {
-        loadPreset (delta <= 0 ? n - 1 : 0);
-        return;
-    }
+    const auto first = currentIndex < 0 ? (delta <= 0 ? n - 1 : 0)
+                                        : (n + (currentIndex + delta) % n) % n;
+    const auto direction = delta < 0 || (currentIndex < 0 && delta == 0) ? -1 : 1;
 
-    loadPreset ((n + (currentIndex + delta) % n) % n);
+    // An entry that cannot be loaded is passed over, so one broken file never stops Previous and
+    // Next; each entry is tried at most once, and with nothing loadable the current preset stays.
+    for (int tried = 0; tried < n; ++tried)
+    {
+        const auto index = (first + direction * tried % n + n) % n;
+
+        if (tried > 0 && index == currentIndex)
+            return;
+
+        if (loadEntry (index))
+            return;
+    }
 }
 
 void PresetManager::setCurrent (int index, const Entry& entry)

@@ -105,6 +105,8 @@ public:
     static bool isReservedName (const juce::String& name);
 
 private:
+    /** Loads an entry as `loadPreset` does; false when it could not be read and nothing changed. */
+    bool loadEntry (int index);
     void setCurrent (int index, const Entry& entry);
     bool loadReference (const juce::String& name);
     void findCurrentIndexByName();

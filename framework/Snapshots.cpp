@@ -32,6 +32,45 @@ namespace
                     visit (*ranged);
     }
 
+    /** Optional sign, digits with at most one decimal point (at least one digit), optional exponent. */
+    bool isWholeNumber (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        auto digits = 0;
+
+        while (isDigit (*p)) { ++p; ++digits; }
+
+        if (*p == '.')
+        {
+            ++p;
+            while (isDigit (*p)) { ++p; ++digits; }
+        }
+
+        if (digits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            if (! isDigit (*p))
+                return false;
+
+            while (isDigit (*p))
+                ++p;
+        }
+
+        return p.isEmpty();
+    }
+
     float snappedDefault (const juce::RangedAudioParameter& parameter)
     {
         return parameter.convertTo0to1 (parameter.convertFrom0to1 (parameter.getDefaultValue()));
@@ -49,8 +88,9 @@ std::optional<float> readStoredValue (const juce::var& stored)
     if (stored.isVoid() || stored.isUndefined() || stored.isObject() || stored.isArray())
         return std::nullopt;
 
-    // XML gives every attribute as text: one without a digit is no number at all ("", "abc", "nan").
-    if (stored.isString() && ! stored.toString().containsAnyOf ("0123456789"))
+    // XML gives every attribute as text, and the library's conversion reads any leading number and
+    // ignores the rest ("x1" would read as 0): only a text that is one number as a whole is a value.
+    if (stored.isString() && ! isWholeNumber (stored.toString().trim()))
         return std::nullopt;
 
     const auto value = static_cast<double> (stored);

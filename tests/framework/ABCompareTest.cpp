@@ -134,4 +134,45 @@ TEST_F (ABCompareTest, UndoAndRedoAcrossASwitchKeepBothSlots)
     processor.abCompare.select (1);
     EXPECT_FLOAT_EQ (gain(), -6.0f);
 }
+TEST_F (ABCompareTest, UndoingASwitchKeepsWhatALaterCopyPutInASlot)
+{
+    setGain (-3.0f);
+    processor.abCompare.select (1);
+    setGain (-9.0f);
+    processor.abCompare.copyToOther();      // A now holds B's -9
+
+    ASSERT_TRUE (processor.undoManager.undo());     // B's edit
+    EXPECT_EQ (processor.abCompare.getActive(), 1);
+    EXPECT_FLOAT_EQ (gain(), -3.0f);
+
+    ASSERT_TRUE (processor.undoManager.undo());     // the switch: back to A as the copy left it
+    EXPECT_EQ (processor.abCompare.getActive(), 0);
+    EXPECT_FLOAT_EQ (gain(), -9.0f);
+    ASSERT_TRUE (processor.abCompare.getSlot (1).isValid());
+
+    processor.abCompare.select (1);
+    EXPECT_FLOAT_EQ (gain(), -3.0f);
+    processor.abCompare.select (0);
+    EXPECT_FLOAT_EQ (gain(), -9.0f);
+}
+
+TEST_F (ABCompareTest, RedoingASwitchEntersTheSlotAsACopyLeftIt)
+{
+    setGain (2.0f);
+    processor.abCompare.select (1);
+    setGain (-5.0f);
+    processor.abCompare.select (0);         // A active at 2, B holds -5
+
+    ASSERT_TRUE (processor.undoManager.undo());     // back in B at -5
+    ASSERT_FLOAT_EQ (gain(), -5.0f);
+    processor.abCompare.copyToOther();      // A now holds -5 as well
+
+    ASSERT_TRUE (processor.undoManager.redo());
+    EXPECT_EQ (processor.abCompare.getActive(), 0);
+    EXPECT_FLOAT_EQ (gain(), -5.0f);
+
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_EQ (processor.abCompare.getActive(), 1);
+    EXPECT_FLOAT_EQ (gain(), -5.0f);
+}
 } // namespace

@@ -166,6 +166,27 @@ TEST_F (PresetFilesTest, TwoInstancesKeepEachOthersFavourites)
     EXPECT_TRUE (manager().isFavourite (1));
 }
 
+TEST_F (PresetFilesTest, FavouritesReadBackAsTheyWereSetWhateverThePresetNames)
+{
+    const auto presets = root.getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+
+    for (const auto* name : { "Two\nLines", "Carriage\rReturn", "Plain" })
+        ASSERT_TRUE (presets.getChildFile (juce::String (name) + ".corvelpreset").replaceWithText ("<SNAPSHOT/>"));
+
+    manager().rescan();
+
+    for (int i = 0; i < manager().getNumEntries(); ++i)
+        manager().setFavourite (i, true);
+
+    EXPECT_FALSE (manager().isFavourite (indexOf (manager(), "Two\nLines")));
+    EXPECT_TRUE (manager().isFavourite (indexOf (manager(), "Plain")));
+
+    TestProduct reopened;
+    EXPECT_EQ (reopened.presetManager.getFavourites(), manager().getFavourites());
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nF:Loud\r\nU:Plain\r\n");
+}
+
 TEST_F (PresetFilesTest, DeleteMovesThePresetToTheTrash)
 {
     ASSERT_TRUE (manager().saveUserPreset ("Old", {}));

@@ -189,6 +189,54 @@ TEST_F (PresetManagerTest, StepWrapsAroundBothWays)
     }
 }
 
+TEST_F (PresetManagerTest, StepPassesOverPresetsThatCannotBeLoaded)
+{
+    // Entries: 0 Short, 1 Loud (factory), 2 Bright Lead, 3 Deep Bass (user); -1 is Default.
+    struct Case { int from; int delta; std::vector<const char*> broken; int expected; };
+    const Case cases[] {
+        { 1, 1, { "Bright Lead" }, 3 },
+        { 3, -1, { "Bright Lead" }, 1 },
+        { 1, 1, { "Bright Lead", "Deep Bass" }, 0 },
+        { 0, -1, { "Bright Lead", "Deep Bass" }, 1 },
+        { -1, -1, { "Deep Bass" }, 2 },
+        { -1, 1, {}, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SetUp();
+
+        if (c.from < 0)
+            manager().loadDefault();
+        else
+            manager().loadPreset (c.from);
+
+        for (const auto* name : c.broken)
+            writePreset (name, "not a preset");
+
+        manager().step (c.delta);
+        EXPECT_EQ (manager().getCurrentIndex(), c.expected) << "from " << c.from << " by " << c.delta;
+        EXPECT_EQ (processor->undoManager.getUndoDescription(), "Load preset");
+    }
+}
+
+TEST_F (PresetManagerTest, StepWithNothingElseLoadableStaysPut)
+{
+    // A manager without factory presets lists only the two user presets.
+    corvel::PresetManager userOnly (processor->parameters, "TestProduct", {}, &processor->undoManager);
+    userOnly.loadPreset (1);
+    ASSERT_EQ (userOnly.getEntries()[1].name, "Deep Bass");
+    writePreset ("Bright Lead", "not a preset");
+    edit ("gain", 4.0f);
+
+    for (auto delta : { 1, -1, 3, -5 })
+    {
+        userOnly.step (delta);
+        EXPECT_EQ (userOnly.getCurrentIndex(), 1) << delta;
+        EXPECT_FLOAT_EQ (value ("gain"), 4.0f) << delta;
+    }
+}
+
 TEST_F (PresetManagerTest, UnreadableUserPresetIsNotMadeCurrent)
 {
     manager().loadPreset (0);
@@ -231,6 +279,33 @@ TEST_F (PresetManagerTest, UserPresetNamedLikeAFactoryPresetIsTheCurrentOne)
     manager().loadPreset (0);
     EXPECT_FLOAT_EQ (value ("delay"), 16.0f);
     EXPECT_FALSE (manager().isEdited());
+}
+
+TEST_F (PresetManagerTest, HandPlacedDefaultOrInitFileNeverBecomesCurrent)
+{
+    for (const auto* reserved : { "Default", "Init" })
+    {
+        writePreset (reserved, "<SNAPSHOT><PARAM id=\"gain\" value=\"9\"/></SNAPSHOT>");
+        processor = std::make_unique<TestProduct>();
+        ASSERT_EQ (indexOf (reserved), -1) << reserved;
+        EXPECT_EQ (manager().getNumEntries(), 4) << reserved;
+
+        // Revert of the current "Default" (or "Init") gives every default, not the file's values.
+        processor->parameters.state.setProperty (corvel::ids::presetName, reserved, nullptr);
+        edit ("gain", 3.0f);
+        manager().revert();
+        EXPECT_FLOAT_EQ (value ("gain"), 0.0f) << reserved;
+        EXPECT_EQ (manager().getCurrentIndex(), -1) << reserved;
+
+        for (int i = 0; i < manager().getNumEntries() + 1; ++i)
+        {
+            manager().step (1);
+            EXPECT_NE (manager().getCurrentName(), reserved);
+            EXPECT_NE (value ("gain"), 9.0f) << reserved;
+        }
+
+        presets.getChildFile (juce::String (reserved) + ".corvelpreset").deleteFile();
+    }
 }
 
 TEST_F (PresetManagerTest, ReservedAndUnusableNamesAreRefused)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace
 {
@@ -132,11 +134,15 @@ TEST_F (HostState, DataThatIsNotOurStateChangesNothing)
     juce::Random rng (42);
     rng.fillBitsRandomly (random.getData(), random.getSize());
     const auto foreign = blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"5\"/></SNAPSHOT>");
+    const auto lowerCaseRoot = blobOf ("<corvel_state><PARAM id=\"delay\" value=\"5\"/></corvel_state>");
+    const auto mixedCaseRoot = blobOf ("<Corvel_State stateVersion=\"1\"><PARAM id=\"delay\" value=\"5\"/></Corvel_State>");
     juce::MemoryBlock headerOnly ("VC2!\xff\xff\xff\x7f", 8);
 
     struct Case { const char* name; const void* data; int size; };
     const Case cases[] {
         { "foreign root", foreign.getData(), (int) foreign.getSize() },
+        { "lower-case root", lowerCaseRoot.getData(), (int) lowerCaseRoot.getSize() },
+        { "mixed-case root", mixedCaseRoot.getData(), (int) mixedCaseRoot.getSize() },
         { "random bytes", random.getData(), (int) random.getSize() },
         { "truncated", truncated.getData(), (int) truncated.getSize() },
         { "header only", headerOnly.getData(), (int) headerOnly.getSize() },
@@ -149,6 +155,7 @@ TEST_F (HostState, DataThatIsNotOurStateChangesNothing)
         processor.setStateInformation (c.data, c.size);
         EXPECT_FLOAT_EQ (value (processor, "delay"), 1000.0f) << c.name;
         EXPECT_EQ (processor.presetManager.getCurrentName(), "Short") << c.name;
+        EXPECT_EQ (processor.parameters.state.getType().toString(), "CORVEL_STATE") << c.name;
     }
 }
 
@@ -188,6 +195,7 @@ TEST_F (HostState, MissingOrUnusableValuesLoadAsDefaults)
         { "<PARAM id=\"delay\" value=\"inf\"/><PARAM id=\"gain\" value=\"-inf\"/>", 64.0f, 0.0f },
         { "<PARAM id=\"delay\" value=\"1e999\"/><PARAM id=\"gain\"/>", 64.0f, 0.0f },
         { "<PARAM id=\"delay\" value=\"abc\"/><PARAM id=\"gain\" value=\"5\"/>", 64.0f, 5.0f },
+        { "<PARAM id=\"delay\" value=\"x1\"/><PARAM id=\"gain\" value=\"2dB\"/>", 64.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -200,6 +208,23 @@ TEST_F (HostState, MissingOrUnusableValuesLoadAsDefaults)
         EXPECT_TRUE (std::isfinite (param (processor, "gain").getValue())) << c.params;
         EXPECT_EQ (processor.parameters.state.getNumChildren(), 3) << c.params;
     }
+}
+
+TEST (StoredValues, OnlyAWholeFiniteNumberIsAValue)
+{
+    struct Case { juce::var stored; std::optional<float> expected; };
+    const Case cases[] {
+        { "12.5", 12.5f }, { "-3", -3.0f }, { "+4", 4.0f }, { ".5", 0.5f }, { "5.", 5.0f },
+        { "1e3", 1000.0f }, { "2.5E-1", 0.25f }, { " 7 ", 7.0f }, { 3, 3.0f }, { 1.5, 1.5f },
+        { "x1", std::nullopt }, { "1x", std::nullopt }, { "20 Hz", std::nullopt }, { "1.2.3", std::nullopt },
+        { "--1", std::nullopt }, { "1e", std::nullopt }, { "e5", std::nullopt }, { ".", std::nullopt },
+        { "", std::nullopt }, { "nan", std::nullopt }, { "inf", std::nullopt }, { "1e999", std::nullopt },
+        { "0x10", std::nullopt }, { "1,5", std::nullopt }, { juce::var(), std::nullopt },
+        { std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (corvel::readStoredValue (c.stored), c.expected) << c.stored.toString();
 }
 
 TEST_F (HostState, ABlobWithoutTheAbNodeEmptiesBothSlots)
