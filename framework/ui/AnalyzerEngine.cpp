@@ -117,6 +117,7 @@ bool AnalyzerEngine::update (float dt, float sampleRate, const AnalyzerSettings&
     }
 
     const auto rate = std::max (sampleRate, lowestSampleRate);
+    const auto activityRose = activity < 1.0f;
     activity = 1.0f;
 
     if (samplesSinceFrame >= hopSamples)
@@ -125,8 +126,9 @@ bool AnalyzerEngine::update (float dt, float sampleRate, const AnalyzerSettings&
     if (! hasFrame)
         return false;
 
-    updateDisplay (dt, rate, settings);
-    return true;
+    // A steady picture (digital silence on a running transport) settles exactly and then asks for no repaint.
+    const auto moved = updateDisplay (dt, rate, settings);
+    return moved || activityRose;
 }
 
 bool AnalyzerEngine::fallSilent (float dt) noexcept
@@ -185,8 +187,9 @@ double AnalyzerEngine::runningSum (double position) const noexcept
     return cumulative[index] + (position - j) * static_cast<double> (power[index]);
 }
 
-void AnalyzerEngine::updateDisplay (float dt, float sampleRate, const AnalyzerSettings& settings) noexcept
+bool AnalyzerEngine::updateDisplay (float dt, float sampleRate, const AnalyzerSettings& settings) noexcept
 {
+    auto moved = false;
     constexpr auto last = numBins - 1;
     const auto attack = std::exp (-dt * 1000.0f / std::max (settings.attackMs, 0.1f));
     const auto release = std::exp (-dt * 1000.0f / std::max (settings.releaseMs, 0.1f));
@@ -225,9 +228,14 @@ void AnalyzerEngine::updateDisplay (float dt, float sampleRate, const AnalyzerSe
 
         const auto db = std::max (toDb (p), floorDb) + std::log2 (fc / tiltPivotHz) * settings.tiltDbPerOctave;
         const auto coefficient = db > levels[i] ? attack : release;
-        levels[i] += (db - levels[i]) * (1.0f - coefficient);
-        peaks[i] = std::max (peaks[i] - peakFall, levels[i]);
+        const auto level = levels[i] + (db - levels[i]) * (1.0f - coefficient);
+        const auto peak = std::max (peaks[i] - peakFall, level);
+        moved = moved || level != levels[i] || peak != peaks[i];
+        levels[i] = level;
+        peaks[i] = peak;
     }
+
+    return moved;
 }
 
 void AnalyzerEngine::reset (int keepSamples) noexcept

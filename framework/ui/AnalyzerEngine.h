@@ -77,7 +77,7 @@ struct AnalyzerEngine
 private:
     bool fallSilent (float dt) noexcept;
     void computeFrame (float sampleRate, float smoothingMs) noexcept;
-    void updateDisplay (float dt, float sampleRate, const AnalyzerSettings& settings) noexcept;
+    bool updateDisplay (float dt, float sampleRate, const AnalyzerSettings& settings) noexcept;
     double runningSum (double position) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyzerEngine)

@@ -210,4 +210,30 @@ TEST (AnalyzerFifo, OneWriterOneReaderLoseNothingInOrder)
     EXPECT_TRUE (inOrder);
     EXPECT_EQ (expected, (float) (blocks * blockSize));
 }
+
+TEST (AnalyzerFifo, FeedsWhileAnyReaderIsLeftAndOnlyTheNewestDrains)
+{
+    auto fifo = std::make_unique<corvel::AnalyzerFifo>();
+    int older = 0, newer = 0;
+
+    fifo->addReader (&older);
+    fifo->addReader (&newer);
+    EXPECT_TRUE (fifo->active.load());
+    EXPECT_FALSE (fifo->claimReadSide (&older));
+    EXPECT_TRUE (fifo->claimReadSide (&newer));
+
+    fifo->removeReader (&newer);
+    EXPECT_TRUE (fifo->active.load());          // the other editor still reads
+    EXPECT_TRUE (fifo->claimReadSide (&older)); // and takes the stream over
+
+    fifo->removeReader (&older);
+    EXPECT_FALSE (fifo->active.load());
+    EXPECT_FALSE (fifo->claimReadSide (&older));
+
+    fifo->removeReader (&older);                // unmatched: the count stays at zero
+    EXPECT_EQ (fifo->numReaders(), 0);
+    fifo->addReader (&newer);
+    EXPECT_TRUE (fifo->active.load());
+    EXPECT_EQ (fifo->numReaders(), 1);
+}
 } // namespace

@@ -167,6 +167,23 @@ TEST (AnalyzerEngine, StrongBassLeavesTheHighFrequencyFloorAlone)
     EXPECT_GT (compared, 50);
 }
 
+TEST (AnalyzerEngine, DigitalSilenceSettlesAndStopsAskingForRepaints)
+{
+    EngineRun run;
+    run.signal = [] { return 0.0f; };
+    run.settings = flatSettings (1.0f / 12.0f, 4.5f);
+    run.engine.setDisplayRange (20.0f, 20000.0f, 341);
+
+    auto frames = 0;
+    while (run.frame() && frames < 600)
+        ++frames;
+
+    EXPECT_LT (frames, 600);           // the curve settles exactly, with samples still arriving
+    EXPECT_FALSE (run.engine.silent);
+    EXPECT_EQ (run.engine.activity, 1.0f);
+    EXPECT_FALSE (run.frame());
+}
+
 class SilenceTimeline : public ::testing::Test
 {
 protected:
