@@ -331,7 +331,7 @@ void CorvelEditor::refreshMatchChip()
         matchChip.repaint();
     }
 
-    const auto label = matchLabel (on, processor.loudnessMatcher.gainDb.load());
+    const auto label = matchLabel (on, processor.getLevelMatchGainDb());
 
     if (label != matchChip.getText())
     {
@@ -353,7 +353,7 @@ void CorvelEditor::deltaToggled (bool on)
 
 void CorvelEditor::matchToggled (bool on)
 {
-    processor.bypassCompareActive = false;
+    processor.clearBypassCompare();
     processor.levelMatchEnabled.exchange (on);
     refreshMatchChip();
 }

@@ -216,6 +216,7 @@ HeaderBar::~HeaderBar()
     processor.abCompare.removeChangeListener (this);
     logo = {};
     prompt.reset();
+    notice.reset();
 }
 
 void HeaderBar::changeListenerCallback (juce::ChangeBroadcaster*)

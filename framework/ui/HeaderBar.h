@@ -80,6 +80,7 @@ public:
     IconButton& getSettingsButton() noexcept { return settingsButton; }
     PresetBrowser* getBrowser() const noexcept { return browser.get(); }
     juce::AlertWindow* getPrompt() const noexcept { return prompt.get(); }
+    juce::AlertWindow* getNotice() const noexcept { return notice.get(); }
     juce::Rectangle<int> getBrandArea() const noexcept { return brandArea; }
 
     /** The settings menu as it would be shown; showSettingsMenu shows exactly this. */
@@ -124,7 +125,7 @@ private:
     juce::Rectangle<int> brandArea;
     juce::Image logo;
     bool logoLoaded = false;
-    juce::ScopedMessageBox notice; // the failure alert; dismissed when the bar goes
+    std::unique_ptr<juce::AlertWindow> notice; // the open failure alert, owned like the prompt
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

@@ -169,12 +169,31 @@ void HeaderBar::showRenameDialog (int entryIndex)
 void HeaderBar::showFailure (const juce::String& title, const juce::String& message)
 {
     auto* top = getTopLevelComponent();
-    auto options = juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::WarningIcon, title, message);
 
-    if (top != nullptr && top != this)
-        options = options.withParentComponent (top).withAssociatedComponent (top);
+    if (top == nullptr || top == this)
+        return;
 
-    notice = juce::AlertWindow::showScopedAsync (options, nullptr);
+    // Owned by the bar, so it goes with the editor at the latest and never outlives the look-and-feel.
+    notice = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon, nullptr);
+    auto& window = *notice;
+    window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    top->addAndMakeVisible (window);
+    window.setCentrePosition (top->getWidth() / 2, top->getHeight() / 2);
+
+    juce::Component::SafePointer<HeaderBar> safe (this);
+    juce::Component::SafePointer<juce::AlertWindow> own (&window);
+    window.enterModalState (true,
+                            juce::ModalCallbackFunction::create (
+                                [safe, own] (int)
+                                {
+                                    juce::MessageManager::callAsync (
+                                        [safe, own]
+                                        {
+                                            if (safe != nullptr && own != nullptr && safe->notice.get() == own.getComponent())
+                                                safe->notice.reset();
+                                        });
+                                }),
+                            false);
 }
 
 //==============================================================================

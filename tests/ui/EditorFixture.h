@@ -1,0 +1,54 @@
+#pragma once
+
+#include "framework/ui/CorvelEditor.h"
+#include "framework/ui/Theme.h"
+
+#include "tests/support/GuiHarness.h"
+#include "tests/support/TemporaryHome.h"
+#include "tests/support/TestProduct.h"
+#include "tests/support/TestProductEditor.h"
+
+#include <memory>
+#include <optional>
+
+namespace corvel::test
+{
+/** A test product with its editor in a temporary home; the forced and product skins are put back afterwards,
+    since they are process-wide.
+*/
+class EditorTest : public GuiTest
+{
+protected:
+    explicit EditorTest (std::optional<Skin> forced = Skin::mirel)
+    {
+        forcedSkin() = forced;
+        productSkin().reset();
+    }
+
+    ~EditorTest() override
+    {
+        editor.reset();
+        pumpPendingMessages();
+        forcedSkin().reset();
+        productSkin().reset();
+        Accent accent;
+        applySkin (Skin::studio, accent);
+    }
+
+    TestProductEditor& open()
+    {
+        editor = std::make_unique<TestProductEditor> (processor);
+        return *editor;
+    }
+
+    ScopedTemporaryHome home { "editor-home" };
+    TestProduct processor;
+    std::unique_ptr<TestProductEditor> editor;
+};
+
+/** Bounds of a child in the content's (base-size) coordinates. */
+inline juce::Rectangle<int> inContent (juce::Component& content, juce::Component& child)
+{
+    return content.getLocalArea (&child, child.getLocalBounds());
+}
+} // namespace corvel::test

@@ -1,0 +1,249 @@
+#include "EditorFixture.h"
+
+#include "framework/ui/Fonts.h"
+#include "framework/ui/PresetBrowser.h"
+
+#include <cstdlib>
+
+using namespace corvel;
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+
+/** A bar on its own, in a parent that stands for the editor's content. */
+class HeaderTest : public test::GuiTest
+{
+protected:
+    HeaderTest()
+    {
+        forcedSkin() = Skin::mirel;
+        Accent accent;
+        applySkin (Skin::mirel, accent);
+        content.setBounds (0, 0, 820, 620);
+        content.addAndMakeVisible (header);
+        header.setBounds (0, 0, 820, 52);
+    }
+
+    ~HeaderTest() override
+    {
+        content.removeChildComponent (&header);
+        forcedSkin().reset();
+        Accent accent;
+        applySkin (Skin::studio, accent);
+    }
+
+    void changeGain (float normalised)
+    {
+        auto& gain = *processor.parameters.getParameter ("gain");
+        gain.beginChangeGesture();
+        gain.setValueNotifyingHost (normalised);
+        gain.endChangeGesture();
+        processor.parameters.copyState(); // moves the value into the tree, where the undo manager sees it
+        test::pumpPendingMessages();
+    }
+
+    test::ScopedTemporaryHome home { "header-home" };
+    test::TestProduct processor;
+    juce::Component content;
+    HeaderBar header { processor, "Zephra" };
+};
+
+TEST_F (HeaderTest, NarrowBarShrinksTheClusterFromTheLeftAndKeepsTheGroupCentred)
+{
+    header.setSize (329, 52);
+    EXPECT_EQ (header.getPreviousButton().getX(), 0); // (329 - 330) / 2 truncates to 0
+    EXPECT_EQ (header.getSaveButton().getX(), 302);
+
+    header.setSize (420, 52); // brand 300 leaves 96 px for the cluster
+    EXPECT_EQ (header.getSettingsButton().getBounds(), Rect (378, 8, 30, 34));
+    EXPECT_EQ (header.getCopyButton().getBounds(), Rect (338, 8, 28, 34));
+    EXPECT_EQ (header.getChipB().getBounds(), Rect (312, 11, 22, 28));
+    EXPECT_EQ (header.getChipA().getWidth(), 0);
+    EXPECT_EQ (header.getUndoButton().getWidth(), 0);
+    EXPECT_EQ (header.getPreviousButton().getX(), 45);
+}
+
+TEST_F (HeaderTest, ChipsShowTheActiveSlotWithoutCallingBack)
+{
+    EXPECT_TRUE (header.getChipA().on);
+    EXPECT_FALSE (header.getChipB().on);
+
+    test::click (header.getChipB());
+    EXPECT_EQ (processor.abCompare.getActive(), 1);
+    EXPECT_FALSE (header.getChipA().on);
+    EXPECT_TRUE (header.getChipB().on);
+
+    test::click (header.getChipB()); // the active chip stays on
+    EXPECT_EQ (processor.abCompare.getActive(), 1);
+    EXPECT_TRUE (header.getChipB().on);
+
+    processor.abCompare.select (0); // from elsewhere: the change message refreshes the chips
+    test::pumpPendingMessages();
+    EXPECT_TRUE (header.getChipA().on);
+    EXPECT_EQ (header.getChipA().onAmount.target, 1.0f);
+    EXPECT_EQ (header.getChipB().onAmount.target, 0.0f);
+}
+
+TEST_F (HeaderTest, UndoAndRedoAreActiveOnlyWithSomethingToDo)
+{
+    auto& undo = header.getUndoButton();
+    auto& redo = header.getRedoButton();
+    processor.undoManager.clearUndoHistory();
+    test::pumpPendingMessages();
+    EXPECT_FALSE (undo.active);
+    EXPECT_FALSE (redo.active);
+
+    test::click (undo); // greyed: nothing happens
+    EXPECT_FALSE (processor.undoManager.canRedo());
+
+    changeGain (0.75f);
+    EXPECT_TRUE (undo.active);
+
+    test::click (undo);
+    test::pumpPendingMessages();
+    EXPECT_NEAR (processor.parameters.getParameter ("gain")->getValue(), 0.5f, 1e-6f);
+    EXPECT_TRUE (redo.active);
+
+    test::click (redo);
+    test::pumpPendingMessages();
+    EXPECT_NEAR (processor.parameters.getParameter ("gain")->getValue(), 0.75f, 1e-6f);
+}
+
+TEST_F (HeaderTest, EditedMarkFollowsWithinAQuarterSecond)
+{
+    auto& field = header.getPresetField();
+    EXPECT_EQ (field.name, "Default");
+    EXPECT_FALSE (field.edited);
+
+    changeGain (0.9f);
+    test::pumpMessagesFor (320);
+    EXPECT_TRUE (field.edited);
+
+    changeGain (0.5f);
+    test::pumpMessagesFor (320);
+    EXPECT_FALSE (field.edited);
+}
+
+TEST_F (HeaderTest, PreviousAndNextStepThroughThePresets)
+{
+    test::click (header.getNextButton());
+    test::pumpPendingMessages();
+    EXPECT_EQ (header.getPresetField().name, processor.presetManager.getCurrentName());
+    EXPECT_NE (header.getPresetField().name, "Default");
+}
+
+struct ElisionCase
+{
+    const char* name;
+    int available;
+    const char* shown;
+};
+
+TEST_F (HeaderTest, PresetNamesAreElidedToTheLongestPrefixThatFits)
+{
+    const auto font = interFont (14.0f, 1);
+    const auto width = [&font] (const juce::String& s) { return juce::GlyphArrangement::getStringWidth (font, s); };
+
+    const auto full = juce::String ("Warm Sweep Deluxe");
+    EXPECT_EQ (HeaderBar::PresetField::elide (full, font, std::ceil (width (full))), full);
+
+    const auto cut = HeaderBar::PresetField::elide (full, font, width ("Warm Sweep...") + 0.5f);
+    EXPECT_EQ (cut, "Warm Sweep...");
+
+    // The blank before the cut goes: "Warm " + "..." becomes "Warm...".
+    EXPECT_EQ (HeaderBar::PresetField::elide (full, font, width ("Warm ...") + 0.1f), "Warm...");
+
+    // A one-letter prefix is as short as it gets, even when it still does not fit.
+    EXPECT_EQ (HeaderBar::PresetField::elide (full, font, 1.0f), "W...");
+}
+
+TEST_F (HeaderTest, ThePresetFieldTogglesTheBrowserUnderTheGroup)
+{
+    test::mouseDown (header.getPresetField(), { 5.0f, 5.0f });
+    auto* browser = header.getBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getParentComponent(), &content);
+    // 400 wide, centred under the group (245 + 165 - 200), overlapping the bar's lower 4 px.
+    EXPECT_EQ (browser->getBounds(), Rect (210, 48, 400, 430));
+
+    test::mouseDown (header.getPresetField(), { 5.0f, 5.0f });
+    EXPECT_EQ (header.getBrowser(), nullptr);
+
+    test::mouseDown (header.getPresetField(), { 5.0f, 5.0f });
+    ASSERT_NE (header.getBrowser(), nullptr);
+    header.getBrowser()->onClose(); // closes one message later, never inside its own callback
+    EXPECT_NE (header.getBrowser(), nullptr);
+    test::pumpPendingMessages();
+    EXPECT_EQ (header.getBrowser(), nullptr);
+}
+
+TEST_F (HeaderTest, RedoIconIsTheUndoIconMirrored)
+{
+    const auto undoImage = test::paintToImage (header.getUndoButton());
+    const auto redoImage = test::paintToImage (header.getRedoButton());
+    ASSERT_EQ (undoImage.getWidth(), redoImage.getWidth());
+    const auto w = undoImage.getWidth();
+    int matching = 0, inked = 0;
+
+    for (int y = 0; y < undoImage.getHeight(); ++y)
+        for (int x = 0; x < w; ++x)
+            if (undoImage.getPixelAt (x, y).getAlpha() > 128)
+            {
+                ++inked;
+                matching += redoImage.getPixelAt (w - 1 - x, y).getAlpha() > 64 ? 1 : 0;
+            }
+
+    ASSERT_GT (inked, 20);
+    EXPECT_GT (matching, inked * 8 / 10);
+}
+
+/** The brand block's ink: the rightmost column lit in the brand rows, outside the group's outline. */
+int rightmostBrandInk (const juce::Image& image, Rect brand, Rect group)
+{
+    int rightmost = -1;
+
+    for (int y = brand.getY() + 2; y < brand.getBottom() - 2; ++y)
+        for (int x = brand.getX(); x < image.getWidth(); ++x)
+        {
+            const bool onOutline = std::abs (x - group.getX()) <= 1 || std::abs (x - group.getRight() + 1) <= 1;
+            if (! onOutline && image.getPixelAt (x, y).getBrightness() > 0.25f)
+                rightmost = juce::jmax (rightmost, x);
+        }
+
+    return rightmost;
+}
+
+TEST_F (HeaderTest, MirelBrandBlockAtTheBaseSize)
+{
+    // The bar's own drawing, without its children, shows where the brand block's ink ends.
+    juce::Image brandOnly (juce::Image::ARGB, 820, 52, true);
+    {
+        juce::Graphics g (brandOnly);
+        header.paint (g);
+    }
+
+    const auto group = header.presetGroupBounds();
+    const auto inkEnd = rightmostBrandInk (brandOnly.getClippedImage ({ 0, 0, group.getX() + 120, 52 }),
+                                           header.getBrandArea(), group);
+    EXPECT_GT (inkEnd, header.getBrandArea().getX() + 150); // logo, word and both text lines are drawn
+    RecordProperty ("brandInkRightEdge", inkEnd);
+    RecordProperty ("presetGroupLeftEdge", group.getX());
+
+    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
+    ASSERT_NE (temp, nullptr);
+    const auto folder = juce::File (juce::String (temp)).getParentDirectory().getChildFile ("artefacts");
+    folder.createDirectory();
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto file = folder.getChildFile ("mirel-header-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (test::paintToImage (header, scale), stream));
+    }
+
+    std::cout << "brand ink ends at x = " << inkEnd << ", the preset group starts at x = " << group.getX() << "\n";
+}
+} // namespace

@@ -1,0 +1,332 @@
+#include "EditorFixture.h"
+
+#include <vector>
+
+using namespace corvel;
+
+namespace
+{
+struct MenuRow
+{
+    juce::String text;
+    bool isHeader = false, hasSubMenu = false, ticked = false;
+};
+
+std::vector<MenuRow> rowsOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuRow> rows;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        rows.push_back ({ item.text, item.isSectionHeader, item.subMenu != nullptr, item.isTicked });
+    }
+
+    return rows;
+}
+
+const juce::PopupMenu* subMenuNamed (const juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == name)
+            return it.getItem().subMenu.get();
+
+    return nullptr;
+}
+
+juce::PopupMenu::Item* itemNamed (juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == name)
+            return &it.getItem();
+
+    return nullptr;
+}
+
+class SettingsMenu : public test::EditorTest
+{
+};
+
+TEST_F (SettingsMenu, StructureWithAForcedSkinAndProductItems)
+{
+    auto& header = open().getHeader();
+    header.addSettingsMenuItems = [] (juce::PopupMenu& m) { m.addItem ("Colour", [] {}); };
+    const auto rows = rowsOf (header.buildSettingsMenu());
+
+    ASSERT_EQ (rows.size(), 4u);
+    EXPECT_TRUE (rows[0].isHeader);
+    EXPECT_EQ (rows[0].text, "TestProduct  v1.0.12");
+    EXPECT_EQ (rows[1].text, "Interface size");
+    EXPECT_TRUE (rows[1].hasSubMenu);
+    EXPECT_EQ (rows[2].text, "Colour");
+    EXPECT_EQ (rows[3].text, "Load Default preset");
+
+    HeaderBar zephraHeader (processor, "Zephra");
+    EXPECT_EQ (rowsOf (zephraHeader.buildSettingsMenu())[0].text, "Filter  v1.0.12");
+}
+
+TEST_F (SettingsMenu, SkinSubmenuOnlyWhenTheSkinIsFree)
+{
+    forcedSkin().reset();
+    auto& header = open().getHeader();
+    const auto menu = header.buildSettingsMenu();
+    const auto rows = rowsOf (menu);
+
+    ASSERT_EQ (rows.size(), 4u);
+    EXPECT_EQ (rows[2].text, "Skin");
+
+    const auto* skins = subMenuNamed (menu, "Skin");
+    ASSERT_NE (skins, nullptr);
+    const auto skinRows = rowsOf (*skins);
+    ASSERT_EQ (skinRows.size(), 2u);
+    EXPECT_EQ (skinRows[0].text, "Instrument (light)");
+    EXPECT_EQ (skinRows[1].text, "Studio (dark)");
+    EXPECT_EQ (skinRows[0].ticked, theme().skin == (int) Skin::instrument);
+    EXPECT_NE (skinRows[0].ticked, skinRows[1].ticked);
+}
+
+TEST_F (SettingsMenu, InterfaceSizesTickedWithinTwoHundredths)
+{
+    auto& header = open().getHeader();
+    const struct
+    {
+        float scale;
+        const char* ticked;
+    } cases[] { { 1.49f, "150%" }, { 1.3f, "" }, { 0.76f, "75%" }, { 2.0f, "200%" }, { 1.0f, "100%" } };
+
+    for (const auto& c : cases)
+    {
+        processor.setUiScale (c.scale);
+        const auto menu = header.buildSettingsMenu();
+        const auto* sizes = subMenuNamed (menu, "Interface size");
+        ASSERT_NE (sizes, nullptr);
+        const auto rows = rowsOf (*sizes);
+        ASSERT_EQ (rows.size(), 6u);
+
+        juce::String ticked;
+        for (const auto& row : rows)
+            if (row.ticked)
+                ticked += row.text;
+
+        EXPECT_EQ (ticked, c.ticked) << c.scale;
+        EXPECT_EQ (rows.front().text, "75%");
+        EXPECT_EQ (rows.back().text, "200%");
+    }
+}
+
+TEST_F (SettingsMenu, ChoosingASizeResizesTheEditor)
+{
+    auto& e = open();
+    auto menu = e.getHeader().buildSettingsMenu();
+    auto* item = itemNamed (menu, "75%");
+    ASSERT_NE (item, nullptr);
+    item->action();
+    EXPECT_EQ (e.getWidth(), 615);
+    EXPECT_EQ (e.getHeight(), 465);
+}
+
+TEST_F (SettingsMenu, ItemActionsDoNothingOnceTheEditorIsGone)
+{
+    auto menu = open().getHeader().buildSettingsMenu();
+    editor.reset();
+
+    for (const auto* name : { "150%", "Load Default preset" })
+    {
+        auto* item = itemNamed (menu, name);
+        ASSERT_NE (item, nullptr);
+        item->action();
+    }
+}
+
+//==============================================================================
+class TextPrompt : public test::EditorTest
+{
+protected:
+    juce::AlertWindow& promptWith (const juce::String& text)
+    {
+        auto* window = editor->getHeader().getPrompt();
+        EXPECT_NE (window, nullptr);
+        window->getTextEditor ("text")->setText (text);
+        return *window;
+    }
+
+    static void press (juce::AlertWindow& window, int keyCode)
+    {
+        test::pressKey (window, juce::KeyPress (keyCode));
+        test::pumpPendingMessages();
+    }
+
+    juce::AlertWindow* failureAlert()
+    {
+        auto* notice = editor->getHeader().getNotice();
+        EXPECT_TRUE (notice == nullptr || notice->getParentComponent() == editor.get());
+        return notice;
+    }
+};
+
+TEST_F (TextPrompt, SaveOpensCentredOverTheEditorWithTheCurrentNameSelected)
+{
+    auto& e = open();
+    test::click (e.getHeader().getSaveButton());
+    auto* window = e.getHeader().getPrompt();
+    ASSERT_NE (window, nullptr);
+
+    EXPECT_EQ (window->getParentComponent(), &e);
+    EXPECT_EQ (window->getBounds().getCentre(), juce::Point<int> (410, 310));
+    EXPECT_EQ (window->getName(), "Save preset");
+    EXPECT_TRUE (window->isCurrentlyModal());
+
+    auto* field = window->getTextEditor ("text");
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "Default");
+    EXPECT_EQ (field->getHighlightedText(), "Default");
+}
+
+TEST_F (TextPrompt, ReturnSavesTheTrimmedNameAndTheWindowGoesOneMessageLater)
+{
+    auto& e = open();
+    e.getHeader().showSaveDialog();
+    auto& window = promptWith ("   Night Drive  ");
+    juce::Component::SafePointer<juce::AlertWindow> watch (&window);
+
+    test::pressKey (window, juce::KeyPress (juce::KeyPress::returnKey));
+    test::pumpPendingMessages();
+
+    EXPECT_EQ (watch, nullptr);
+    EXPECT_EQ (e.getHeader().getPrompt(), nullptr);
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Night Drive");
+    EXPECT_TRUE (processor.presetManager.getUserPresetFolder().getChildFile ("Night Drive.corvelpreset").existsAsFile());
+}
+
+TEST_F (TextPrompt, EscapeAndBlankNamesSaveNothing)
+{
+    auto& e = open();
+    const auto folder = processor.presetManager.getUserPresetFolder();
+
+    e.getHeader().showSaveDialog();
+    press (promptWith ("Kept Out"), juce::KeyPress::escapeKey);
+    EXPECT_EQ (e.getHeader().getPrompt(), nullptr);
+
+    e.getHeader().showSaveDialog();
+    press (promptWith ("    "), juce::KeyPress::returnKey);
+    EXPECT_EQ (e.getHeader().getPrompt(), nullptr);
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Default");
+    EXPECT_EQ (failureAlert(), nullptr);
+}
+
+TEST_F (TextPrompt, ReservedNamesAreRefusedWithAMessage)
+{
+    auto& e = open();
+
+    for (const auto* reserved : { "Default", " Init " })
+    {
+        e.getHeader().showSaveDialog();
+        press (promptWith (reserved), juce::KeyPress::returnKey);
+
+        auto* alert = failureAlert();
+        ASSERT_NE (alert, nullptr) << reserved;
+        EXPECT_EQ (alert->getName(), "Save preset");
+    }
+
+    EXPECT_EQ (processor.presetManager.getUserPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (TextPrompt, AFailedRenameIsReported)
+{
+    auto& e = open();
+    e.getHeader().showRenameDialog (0); // entry 0 is a factory preset: it cannot be renamed
+    press (promptWith ("Other"), juce::KeyPress::returnKey);
+    ASSERT_NE (failureAlert(), nullptr);
+    EXPECT_EQ (failureAlert()->getName(), "Rename preset");
+}
+
+TEST_F (TextPrompt, AReplacedPromptsCompletionLeavesTheNewOneAlone)
+{
+    auto& e = open();
+    e.getHeader().showSaveDialog();
+    juce::Component::SafePointer<juce::AlertWindow> first (e.getHeader().getPrompt());
+
+    e.getHeader().showSaveDialog(); // replaces the first, whose completion still arrives
+    auto* second = e.getHeader().getPrompt();
+    EXPECT_EQ (first, nullptr);
+    test::pumpPendingMessages();
+    ASSERT_EQ (e.getHeader().getPrompt(), second);
+
+    press (promptWith ("Second"), juce::KeyPress::returnKey);
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Second");
+    EXPECT_EQ (e.getHeader().getPrompt(), nullptr);
+}
+
+TEST_F (TextPrompt, NoPromptWithoutATopLevelComponent)
+{
+    HeaderBar loose (processor, "Zephra");
+    bool called = false;
+    loose.showTextPrompt ("Save preset", "x", "Save", [&called] (const juce::String&) { called = true; });
+    EXPECT_EQ (loose.getPrompt(), nullptr);
+    EXPECT_FALSE (called);
+}
+
+//==============================================================================
+// Closing the editor while something it opened is still up.
+
+TEST_F (TextPrompt, ClosingWithAPromptOpen)
+{
+    open().getHeader().showSaveDialog();
+    promptWith ("Unsaved");
+    editor.reset();
+    test::pumpPendingMessages();
+    EXPECT_EQ (CorvelEditor::getLiveEditorCount(), 0);
+    EXPECT_EQ (processor.presetManager.getUserPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (TextPrompt, ClosingWithAFailureAlertOpen)
+{
+    auto& e = open();
+    e.getHeader().showFailure ("Save preset", "Could not be saved.");
+    test::pumpPendingMessages();
+    EXPECT_NE (failureAlert(), nullptr);
+    editor.reset();
+    test::pumpPendingMessages();
+}
+
+class OnScreen : public test::EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display";
+    }
+};
+
+TEST_F (OnScreen, ClosingWithTheSettingsMenuOpen)
+{
+    auto& e = open();
+    e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.setVisible (true);
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const auto before = modal.getNumModalComponents();
+    e.getHeader().showSettingsMenu();
+    ASSERT_EQ (modal.getNumModalComponents(), before + 1);
+
+    editor.reset(); // the menu is still up
+    test::pumpPendingMessages();
+    EXPECT_EQ (modal.getNumModalComponents(), before);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+TEST_F (OnScreen, ClosingWithAPromptOnScreen)
+{
+    auto& e = open();
+    e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.setVisible (true);
+    e.getHeader().showSaveDialog();
+    test::pumpPendingMessages();
+    ASSERT_NE (e.getHeader().getPrompt(), nullptr);
+    editor.reset();
+    test::pumpPendingMessages();
+}
+} // namespace
