@@ -466,3 +466,61 @@ TEST_F (KnobTest, GeometryPerSkin)
         }
     }
 }
+
+//==============================================================================
+struct ClipboardCase
+{
+    const char* text;
+    bool holdsNumber;
+};
+
+constexpr ClipboardCase clipboardCases[] {
+    { "  -6.0 dB  ", true },
+    { "loud", false },
+    { "123456789012345678901234567890", false }, // a number of 30 characters
+    { "12345678901234567890123", true },          // 23 characters
+    { "", false },
+};
+
+TEST_F (KnobTest, ClipboardCopyAndPaste)
+{
+    // The system clipboard lives on the X server.
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    ControlsProduct product;
+    auto& drive = product.param ("drive");
+    Knob knob (drive, &product.undoManager, "Drive");
+    GestureRecorder recorder (drive);
+
+    const auto pasteEnabled = [&knob]
+    {
+        const auto menu = knob.createMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == Knob::pasteValueItem)
+                return it.getItem().isEnabled;
+        return false;
+    };
+
+    for (const auto& c : clipboardCases)
+    {
+        juce::SystemClipboard::copyTextToClipboard (c.text);
+        EXPECT_EQ (clipboardHoldsNumber(), c.holdsNumber) << c.text;
+        EXPECT_EQ (pasteEnabled(), c.holdsNumber) << c.text;
+    }
+
+    // A paste chosen after the clipboard lost its number does nothing.
+    knob.menuItemChosen (Knob::pasteValueItem);
+    EXPECT_EQ (recorder.begins(), 0);
+
+    juce::SystemClipboard::copyTextToClipboard (" 7.5 dB ");
+    knob.menuItemChosen (Knob::pasteValueItem);
+    EXPECT_NEAR (product.plain ("drive"), 7.5f, 1.0e-4f);
+    EXPECT_EQ (recorder.begins(), 1);
+
+    // Copy puts the parameter's own text, not the owner's replacement.
+    knob.valueText = [] { return juce::String ("seven and a half"); };
+    knob.menuItemChosen (Knob::copyValueItem);
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "7.5 dB");
+    EXPECT_EQ (product.undoAll(), 1);
+}
