@@ -1,0 +1,97 @@
+#include "framework/ui/Plates.h"
+
+#include "framework/ui/CorvelEditor.h"
+#include "framework/ui/PlateRendering.h"
+
+#include <cmath>
+
+namespace corvel::mirel
+{
+namespace
+{
+constexpr float lowestPlateScale = 2.0f;
+constexpr float highestPlateScale = 4.0f;
+constexpr float scaleTolerance = 0.01f;  // smaller scale changes keep the image: they are rounding, not zoom
+constexpr int wideCutFrom = 120;
+constexpr float wideCut = 18.0f;
+constexpr float narrowCut = 12.0f;
+constexpr float lightSpotAcross = 0.3f;  // of the plate's width
+constexpr float lightSpotDown = 6.4f;
+
+float limited (float s, float lo, float hi) noexcept
+{
+    return s < lo ? lo : juce::jmin (s, hi);
+}
+
+bool needsRender (const PlateCache& cache, juce::Rectangle<int> plate, float scale, int finish, int variant)
+{
+    return ! cache.image.isValid() || plate.getWidth() != cache.width || plate.getHeight() != cache.height
+           || std::abs (scale - cache.scale) > scaleTolerance || finish != cache.finish || variant != cache.variant;
+}
+} // namespace
+
+float holdPlateScale (float deviceScale, bool liveResize, float& storedScale, float lo, float hi) noexcept
+{
+    const auto s = limited (deviceScale, lo, hi);
+
+    if (! liveResize || ! (storedScale > 0.0f))
+        storedScale = s;
+
+    return limited (storedScale, lo, hi);
+}
+
+float plateRenderScale (juce::Graphics& g, juce::Component& component, float lo, float hi)
+{
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto* editor = component.findParentComponentOfClass<CorvelEditor>();
+
+    if (editor == nullptr)
+        return limited (deviceScale, lo, hi);
+
+    return holdPlateScale (deviceScale, editor->liveResize, editor->plateScale, lo, hi);
+}
+
+void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,
+                       juce::Point<float> topLeft, float scale)
+{
+    if (! image.isValid() || ! (scale > 0.0f))
+        return;
+
+    const auto* top = component.getTopLevelComponent();
+    const auto origin = top != nullptr ? top->getLocalPoint (&component, juce::Point<float>()) : juce::Point<float>();
+    const auto x = std::round ((topLeft.x + origin.x) * scale) / scale - origin.x;
+    const auto y = std::round ((topLeft.y + origin.y) * scale) / scale - origin.y;
+
+    // An image is drawn at the current colour's opacity; a plate is always drawn whole.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (x, y), false);
+}
+
+float plateCornerCut (int plateWidth) noexcept
+{
+    return plateWidth >= wideCutFrom ? wideCut : narrowCut;
+}
+
+void drawPlate (PlateCache& cache, juce::Graphics& g, juce::Component& component, juce::Rectangle<int> plate,
+                int finish, int variant)
+{
+    const auto scale = plateRenderScale (g, component, lowestPlateScale, highestPlateScale);
+
+    if (needsRender (cache, plate, scale, finish, variant))
+    {
+        cache.width = plate.getWidth();
+        cache.height = plate.getHeight();
+        cache.scale = scale;
+        cache.finish = finish;
+        cache.variant = variant;
+        cache.image = renderPlateImage (cache.width, cache.height, scale, finish, variant,
+                                        { lightSpotAcross * static_cast<float> (cache.width), lightSpotDown },
+                                        plateCornerCut (cache.width));
+    }
+
+    drawImageSnapped (g, component, cache.image,
+                      plate.getTopLeft().toFloat() - juce::Point<float> (plateShadowMargin, plateShadowMargin),
+                      cache.scale);
+}
+} // namespace corvel::mirel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace corvel::mirel
+{
+/** One plate's pre-rendered image and the key it was rendered for. Held by value by the component that draws the
+    plate; the image is replaced only when the size, the finish, the variant or the render scale changes.
+*/
+struct PlateCache
+{
+    juce::Image image;
+    int width = 0;   // component units
+    int height = 0;
+    float scale = 0.0f; // image pixels per component unit
+    int finish = 1;
+    int variant = 0;
+};
+
+/** Plate images reach beyond the plate by this many units on every side, for their drop shadows. */
+inline constexpr int plateShadowMargin = 32;
+
+/** The store rule of the render scale, separate from the component lookup: the device scale limited to
+    [lo, hi] is stored, except during a live resize that already has a stored scale; the stored scale, limited
+    again, is the answer.
+*/
+float holdPlateScale (float deviceScale, bool liveResize, float& storedScale, float lo, float hi) noexcept;
+
+/** The scale at which pre-rendered images are drawn for a component: the context's device scale limited to
+    [lo, hi], held by the nearest enclosing editor for the length of a live resize so images are not rendered
+    again on every step. Without an enclosing editor, the limited device scale.
+*/
+float plateRenderScale (juce::Graphics& g, juce::Component& component, float lo, float hi);
+
+/** Draws an image rendered at `scale` pixels per unit at 1/scale, its top-left corner moved onto a whole device
+    pixel of the window so that blitting does not blur it.
+*/
+void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,
+                       juce::Point<float> topLeft, float scale);
+
+/** The corner cut of a plate of this width, in design units: larger plates get larger chamfers. */
+float plateCornerCut (int plateWidth) noexcept;
+
+/** Draws one plate from its cache, rendering the image again only when the plate's size, finish or variant
+    changed or the render scale moved by more than 0.01. The shadows reach plateShadowMargin units beyond the
+    rectangle, so callers may skip the call when the grown rectangle misses the clip region.
+*/
+void drawPlate (PlateCache& cache, juce::Graphics& g, juce::Component& component, juce::Rectangle<int> plate,
+                int finish, int variant);
+} // namespace corvel::mirel
