@@ -38,15 +38,21 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
     if (editor == nullptr)
         throw HostError ("the plug-in did not create an editor");
 
-    if (scale > 0.0)
-        editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
-
     {
         EditorWindow window (plugin.getName());
         window.setContentNonOwned (editor.get(), true);
         window.setResizable (editor->isResizable(), false);
         window.centreWithSize (window.getWidth(), window.getHeight());
         window.setVisible (true);
+
+        // A hosted editor follows a size change only once its view is attached to the window, as
+        // when a DAW's user drags the window's corner.
+        if (scale > 0.0)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+            window.centreWithSize (window.getWidth(), window.getHeight());
+        }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) std::lround (seconds * 1000.0));
 
