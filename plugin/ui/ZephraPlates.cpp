@@ -126,11 +126,10 @@ juce::Path ZephraPlates::typeIcon() const
     return filterTypeIcon (juce::roundToInt (processor.parameters.getRawParameterValue (ids::type)->load()));
 }
 
-std::array<corvel::Knob*, 10> ZephraPlates::knobs() const noexcept
+std::array<corvel::Knob*, 10> ZephraPlates::knobs() noexcept
 {
-    auto* self = const_cast<ZephraPlates*> (this);
-    return { &self->cutoffKnob, &self->resoKnob, &self->driveKnob,  &self->envAmountKnob, &self->attackKnob,
-             &self->releaseKnob, rateKnob.get(),  &self->depthKnob, &self->spreadKnob,    &self->mixKnob };
+    return { &cutoffKnob,  &resoKnob,      &driveKnob, &envAmountKnob, &attackKnob,
+             &releaseKnob, rateKnob.get(), &depthKnob, &spreadKnob,    &mixKnob };
 }
 
 void ZephraPlates::timerCallback()

@@ -56,7 +56,7 @@ public:
     LfoWindow& getLfoWindow() noexcept { return lfoWindow; }
 
     /** The knobs in the order they sit: Cutoff, Reso, Drive, Env Amt, Attack, Release, Rate, Depth, Spread, Mix. */
-    std::array<corvel::Knob*, 10> knobs() const noexcept;
+    std::array<corvel::Knob*, 10> knobs() noexcept;
 
     static constexpr int filterPlateVariant = 17;
     static constexpr int lfoPlateVariant = 29;
