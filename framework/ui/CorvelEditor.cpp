@@ -31,6 +31,12 @@ constexpr float gripDotDiameter = 2.4f;
 
 int liveEditors = 0;
 
+/** A base-size length at a scale, rounded to the nearest pixel. */
+int scaledSize (int baseLength, double scale)
+{
+    return juce::roundToInt (static_cast<double> (baseLength) * scale);
+}
+
 Skin resolveSkin()
 {
     if (const auto forced = forcedSkin())
@@ -384,15 +390,15 @@ void CorvelEditor::finishSetup()
 
     const auto ratio = static_cast<double> (baseWidth) / static_cast<double> (baseHeight);
     constrainer.setFixedAspectRatio (ratio);
-    constrainer.setSizeLimits (juce::roundToInt (baseWidth * minimumScale), juce::roundToInt (baseHeight * minimumScale),
-                               juce::roundToInt (baseWidth * maximumScale), juce::roundToInt (baseHeight * maximumScale));
+    constrainer.setSizeLimits (scaledSize (baseWidth, minimumScale), scaledSize (baseHeight, minimumScale),
+                               scaledSize (baseWidth, maximumScale), scaledSize (baseHeight, maximumScale));
     constrainer.isUserDragging = [this] { return isCornerDragged(); };
     setConstrainer (&constrainer);
     setResizable (true, true);
 
     content.setSize (baseWidth, baseHeight);
 
-    setSize (juce::roundToInt (static_cast<float> (baseWidth) * s), juce::roundToInt (static_cast<float> (baseHeight) * s));
+    setSize (scaledSize (baseWidth, s), scaledSize (baseHeight, s));
     settledWidth = getWidth();
     settledHeight = getHeight();
 
@@ -478,7 +484,7 @@ void CorvelEditor::settleSize()
                                      dw >= dh ? static_cast<double> (w) / baseWidth
                                               : static_cast<double> (h) / baseHeight);
         fitPending = true;
-        setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
+        setSize (scaledSize (baseWidth, s), scaledSize (baseHeight, s));
         return;
     }
 
@@ -496,7 +502,7 @@ void CorvelEditor::settleSize()
 void CorvelEditor::interfaceSizeChosen (float scale)
 {
     const auto s = juce::jlimit (minimumScale, maximumScale, scale);
-    setSize (juce::roundToInt (static_cast<float> (baseWidth) * s), juce::roundToInt (static_cast<float> (baseHeight) * s));
+    setSize (scaledSize (baseWidth, s), scaledSize (baseHeight, s));
 }
 
 void CorvelEditor::parentSizeChanged()

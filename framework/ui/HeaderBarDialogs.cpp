@@ -100,17 +100,22 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     top->addAndMakeVisible (window);
     window.setCentrePosition (top->getWidth() / 2, top->getHeight() / 2);
 
+    // Only a window on the screen can take the keyboard focus (an editor being built or tested off screen is not).
+    const auto canTakeFocus = window.isShowing();
+
     if (auto* field = window.getTextEditor ("text"))
     {
         field->selectAll();
-        field->grabKeyboardFocus();
+
+        if (canTakeFocus)
+            field->grabKeyboardFocus();
     }
 
     juce::Component::SafePointer<HeaderBar> safe (this);
     juce::Component::SafePointer<juce::AlertWindow> own (&window);
 
     // The completion may arrive after this prompt was replaced by another: it acts on its own window only.
-    window.enterModalState (true,
+    window.enterModalState (canTakeFocus,
                             juce::ModalCallbackFunction::create (
                                 [safe, own, onOk = std::move (onOk)] (int result)
                                 {
@@ -182,7 +187,7 @@ void HeaderBar::showFailure (const juce::String& title, const juce::String& mess
 
     juce::Component::SafePointer<HeaderBar> safe (this);
     juce::Component::SafePointer<juce::AlertWindow> own (&window);
-    window.enterModalState (true,
+    window.enterModalState (window.isShowing(),
                             juce::ModalCallbackFunction::create (
                                 [safe, own] (int)
                                 {
@@ -213,12 +218,16 @@ void HeaderBar::showPresetBrowser (const juce::String& initialSearch)
     browser = std::make_unique<PresetBrowser> (processor, *presetField);
 
     juce::Component::SafePointer<HeaderBar> safe (this);
-    browser->onClose = [safe]
+    juce::Component::SafePointer<PresetBrowser> own (browser.get());
+
+    // Deleted one message later, and only if it is still the open browser: a panel closed by a second click on
+    // the field and opened again must not be taken down by the first one's late request.
+    browser->onClose = [safe, own]
     {
         juce::MessageManager::callAsync (
-            [safe]
+            [safe, own]
             {
-                if (safe != nullptr)
+                if (safe != nullptr && own != nullptr && safe->browser.get() == own.getComponent())
                     safe->browser.reset();
             });
     };

@@ -176,6 +176,14 @@ TEST_F (HeaderTest, ThePresetFieldTogglesTheBrowserUnderTheGroup)
     EXPECT_NE (header.getBrowser(), nullptr);
     test::pumpPendingMessages();
     EXPECT_EQ (header.getBrowser(), nullptr);
+
+    // A late close request of a panel that was already replaced leaves the new one open.
+    test::mouseDown (header.getPresetField(), { 5.0f, 5.0f });
+    header.getBrowser()->onClose();
+    test::mouseDown (header.getPresetField(), { 5.0f, 5.0f });
+    test::mouseDown (header.getPresetField(), { 5.0f, 5.0f });
+    test::pumpPendingMessages();
+    EXPECT_NE (header.getBrowser(), nullptr);
 }
 
 TEST_F (HeaderTest, RedoIconIsTheUndoIconMirrored)

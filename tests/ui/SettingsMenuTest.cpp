@@ -318,6 +318,21 @@ TEST_F (OnScreen, ClosingWithTheSettingsMenuOpen)
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
 
+TEST_F (OnScreen, ClosingWithATooltipShown)
+{
+    auto& e = open();
+    e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.setVisible (true);
+    juce::TooltipWindow tips (nullptr, 0);
+    tips.displayTip (e.getScreenPosition() + juce::Point<int> (100, 100), "A tip");
+    test::pumpPendingMessages();
+
+    editor.reset(); // the tip stays up and draws with whatever look-and-feel is left
+    test::pumpPendingMessages();
+    EXPECT_GT (test::countOpaquePixels (test::paintToImage (tips)), 0);
+    tips.hideTip();
+}
+
 TEST_F (OnScreen, ClosingWithAPromptOnScreen)
 {
     auto& e = open();
@@ -326,6 +341,7 @@ TEST_F (OnScreen, ClosingWithAPromptOnScreen)
     e.getHeader().showSaveDialog();
     test::pumpPendingMessages();
     ASSERT_NE (e.getHeader().getPrompt(), nullptr);
+    EXPECT_TRUE (e.getHeader().getPrompt()->getTextEditor ("text")->hasKeyboardFocus (false));
     editor.reset();
     test::pumpPendingMessages();
 }

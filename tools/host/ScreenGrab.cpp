@@ -5,6 +5,32 @@
 
 namespace corvel::host
 {
+namespace
+{
+int grabErrors = 0;
+
+int countGrabError (Display*, XErrorEvent*)
+{
+    ++grabErrors;
+    return 0;
+}
+
+/** The part of a window's area that the screen shows: the server refuses to read anything outside it. */
+juce::Rectangle<int> visiblePart (Display* display, ::Window window, juce::Rectangle<int> area)
+{
+    XWindowAttributes root {};
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+
+    if (XGetWindowAttributes (display, DefaultRootWindow (display), &root) == 0
+        || XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child) == 0)
+        return {};
+
+    const juce::Rectangle<int> screenInWindow (-rootX, -rootY, root.width, root.height);
+    return area.getIntersection (screenInWindow);
+}
+}
+
 juce::Image grabFromScreen (juce::Component& component)
 {
     auto* top = component.getTopLevelComponent();
@@ -19,29 +45,39 @@ juce::Image grabFromScreen (juce::Component& component)
     if (display == nullptr)
         return {};
 
-    const auto area = top->getLocalArea (&component, component.getLocalBounds());
     const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+
+    // A window larger than the screen is grabbed as far as the screen shows it; an error of the server is
+    // reported as a failed grab instead of ending the process.
+    const auto area = visiblePart (display, window, top->getLocalArea (&component, component.getLocalBounds()));
+    grabErrors = 0;
+    auto* previousHandler = XSetErrorHandler (countGrabError);
     juce::Image result;
 
-    if (auto* grabbed = XGetImage (display, window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
-                                   (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    if (! area.isEmpty())
     {
-        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+        if (auto* grabbed = XGetImage (display, window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                       (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+        {
+            result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
 
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto p = XGetPixel (grabbed, x, y);
-                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff),
-                                                           (juce::uint8) ((p >> 8) & 0xff),
-                                                           (juce::uint8) (p & 0xff)));
-            }
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto p = XGetPixel (grabbed, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff),
+                                                               (juce::uint8) ((p >> 8) & 0xff),
+                                                               (juce::uint8) (p & 0xff)));
+                }
 
-        XDestroyImage (grabbed);
+            XDestroyImage (grabbed);
+        }
     }
 
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
     XCloseDisplay (display);
-    return result;
+    return grabErrors == 0 ? result : juce::Image();
 }
 }

@@ -1,0 +1,130 @@
+#include "tests/support/HostRunner.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using corvel::test::runHost;
+
+const juce::String bundle { CORVEL_TEST_PRODUCT_BUNDLE };
+
+/** Screenshots are kept next to the test homes in the build folder, for people to look at. */
+juce::File artefactFolder()
+{
+    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
+    const auto base = temp != nullptr ? juce::File (juce::String (temp)).getParentDirectory()
+                                      : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto folder = base.getChildFile ("artefacts");
+    folder.createDirectory();
+    return folder;
+}
+
+/** The host's saved state with the product's "uiScale" replaced: the host wraps the component state (the
+    product's own blob, with whatever the wrapper appends after it) in base 64 inside an XML blob. */
+juce::MemoryBlock withUiScale (const juce::MemoryBlock& hostState, double scale)
+{
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (outer == nullptr)
+        return {};
+
+    auto* componentNode = outer->getChildByName ("IComponent");
+    if (componentNode == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (componentNode->getAllSubText());
+
+    auto productState = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    if (productState == nullptr)
+        return {};
+
+    // The product's blob is "VC2!", a 32-bit length, the text and a zero; the wrapper's data follows it.
+    const auto productLength = (size_t) 8 + (size_t) juce::ByteOrder::littleEndianInt (
+                                                 static_cast<const char*> (component.getData()) + 4)
+                               + 1;
+    productState->setAttribute ("uiScale", scale);
+
+    juce::MemoryBlock rebuilt;
+    juce::AudioProcessor::copyXmlToBinary (*productState, rebuilt);
+    if (productLength < component.getSize())
+        rebuilt.append (static_cast<const char*> (component.getData()) + productLength, component.getSize() - productLength);
+
+    componentNode->deleteAllTextElements();
+    componentNode->addTextElement (rebuilt.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+
+class TestBundleEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "opening the editor needs a display";
+    }
+};
+
+TEST_F (TestBundleEditor, OpensAtTheStoredInterfaceSizeAndIsPhotographed)
+{
+    const auto folder = artefactFolder();
+    const auto baseState = folder.getChildFile ("test-product-state.bin");
+    const auto saved = runHost ({ bundle, "--save-state", baseState.getFullPathName() });
+    ASSERT_TRUE (saved.succeeded()) << saved.output;
+
+    juce::MemoryBlock hostState;
+    ASSERT_TRUE (baseState.loadFileAsData (hostState));
+
+    const struct
+    {
+        double scale;
+        int width, height;
+    } cases[] { { 0.75, 615, 465 }, { 1.0, 820, 620 }, { 2.0, 1640, 1240 } };
+
+    for (const auto& c : cases)
+    {
+        const auto percent = juce::String (juce::roundToInt (c.scale * 100.0));
+        const auto stateFile = folder.getChildFile ("test-product-state-" + percent + ".bin");
+        const auto shot = folder.getChildFile ("test-product-editor-" + percent + ".png");
+        const auto state = withUiScale (hostState, c.scale);
+        ASSERT_GT (state.getSize(), 0u) << percent;
+        ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
+        shot.deleteFile();
+
+        const auto run = runHost ({ bundle, "--load-state", stateFile.getFullPathName(), "--open-editor", "1",
+                                    "--screenshot", shot.getFullPathName() });
+        ASSERT_TRUE (run.succeeded()) << run.output;
+
+        const auto editor = run.json["editor"];
+        EXPECT_TRUE ((bool) editor["opened"]) << percent;
+        EXPECT_TRUE ((bool) editor["resizable"]) << percent;
+        EXPECT_EQ ((int) editor["width"], c.width) << percent;
+        EXPECT_EQ ((int) editor["height"], c.height) << percent;
+
+        // A window taller than the screen is photographed as far as the screen shows it.
+        const auto image = juce::ImageFileFormat::loadFrom (shot);
+        ASSERT_TRUE (image.isValid()) << shot.getFullPathName();
+        EXPECT_EQ (image.getWidth(), c.width) << percent;
+        EXPECT_LE (image.getHeight(), c.height) << percent;
+
+        if (image.getHeight() < c.height)
+            continue;
+
+        // The footer's help line runs across the bottom: its row differs from the empty product area above it.
+        const auto productPixel = image.getPixelAt (c.width / 2, c.height / 2);
+        int differing = 0;
+        const auto footerRow = c.height - (int) std::lround (30.0 * c.scale);
+
+        for (int x = 0; x < c.width; ++x)
+            differing += image.getPixelAt (x, footerRow) != productPixel ? 1 : 0;
+
+        EXPECT_GT (differing, c.width / 10) << percent;
+    }
+}
+} // namespace
