@@ -46,6 +46,20 @@ constexpr float lampY = 68.8f;
 constexpr float lampRadius = 2.6f;
 constexpr int plateVariant = 37;
 
+// Texts.
+constexpr float titleGlowY = 24.0f;
+constexpr float titleGlowRadius = 32.0f;
+constexpr float titleBaseline = 27.2f;
+constexpr float titleSize = 11.5f;
+constexpr float titleAlpha = 0.92f;
+constexpr float titleMaxWidth = 65.6f;
+constexpr float readoutTextSize = 13.5f;
+constexpr float scaleTextHeight = 11.0f;
+constexpr float scaleTextGap = 5.0f;   // between the numbers and the meter well
+constexpr float channelLabelDrop = 14.4f;
+constexpr float channelLabelSize = 9.0f;
+constexpr float channelLabelAlpha = 0.7f;
+
 // Ballistics.
 constexpr float floorDb = -120.0f;
 constexpr float fallDbPerSecond = 15.0f;
@@ -373,9 +387,9 @@ void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)
 
     drawPlate (plate, g, *this, getLocalBounds(), finish, plateVariant);
 
-    g.setGradientFill (glow (juce::Colours::black.withAlpha (0.45f), { cx, 24.0f }, 32.0f));
-    g.fillRect (cx - 32.0f, 14.4f, 64.0f, 17.6f);
-    drawTrackedCaption (g, title, cx, 27.2f, 11.5f, 0.92f, 65.6f);
+    g.setGradientFill (glow (juce::Colours::black.withAlpha (0.45f), { cx, titleGlowY }, titleGlowRadius));
+    g.fillRect (cx - titleGlowRadius, 14.4f, 2.0f * titleGlowRadius, 17.6f);
+    drawTrackedCaption (g, title, cx, titleBaseline, titleSize, titleAlpha, titleMaxWidth);
 
     drawGlassWell (g, readoutArea, finish);
     for (const auto x : lampX)
@@ -383,7 +397,7 @@ void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)
     drawGlassWell (g, meterArea, finish);
 
     g.setFont (scaleFont());
-    const auto textWidth = meterArea.getX() - 5.0f;
+    const auto textWidth = meterArea.getX() - scaleTextGap;
     const auto scaleText = juce::Colour (scaleTextColour);
 
     for (const auto value : scaleValuesFor (meterArea.getHeight()))
@@ -392,9 +406,9 @@ void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)
         const juce::String label (value);
 
         g.setColour (juce::Colours::black.withAlpha (0.35f));
-        drawFittedLine (g, label, { 0.0f, y - 5.4f, textWidth, 11.0f }, juce::Justification::centredRight, true);
+        drawFittedLine (g, label, { 0.0f, y - 5.4f, textWidth, scaleTextHeight }, juce::Justification::centredRight, true);
         g.setColour (scaleText.withAlpha (value == 0 ? 0.9f : 0.6f));
-        drawFittedLine (g, label, { 0.0f, y - 6.0f, textWidth, 11.0f }, juce::Justification::centredRight, true);
+        drawFittedLine (g, label, { 0.0f, y - 6.0f, textWidth, scaleTextHeight }, juce::Justification::centredRight, true);
         g.setColour (scaleText.withAlpha (0.35f));
         g.fillRect (meterArea.getX() - 3.5f, y - 0.4f, 2.5f, 0.8f);
     }
@@ -413,8 +427,9 @@ void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)
         g.fillRect (trough);
     }
 
-    drawTrackedCaption (g, "L", lampX[0], meterArea.getBottom() + 14.4f, 9.0f, 0.7f, 0.0f);
-    drawTrackedCaption (g, "R", lampX[1], meterArea.getBottom() + 14.4f, 9.0f, 0.7f, 0.0f);
+    const auto labelBaseline = meterArea.getBottom() + channelLabelDrop;
+    drawTrackedCaption (g, "L", lampX[0], labelBaseline, channelLabelSize, channelLabelAlpha, 0.0f);
+    drawTrackedCaption (g, "R", lampX[1], labelBaseline, channelLabelSize, channelLabelAlpha, 0.0f);
 }
 
 void OutputStrip::paint (juce::Graphics& g)
@@ -422,7 +437,7 @@ void OutputStrip::paint (juce::Graphics& g)
     const auto finish = getFinish ? getFinish() : static_cast<int> (Finish::purple);
     paintMeterBackground (g, finish);
 
-    drawValueText (g, readoutArea, readoutText(), 13.5f, {}, 1.0f, juce::Justification::centred,
+    drawValueText (g, readoutArea, readoutText(), readoutTextSize, {}, 1.0f, juce::Justification::centred,
                    readoutDb >= clipDb ? colours::clipRed : colours::pearlBright);
 
     for (int channel = 0; channel < 2; ++channel)

@@ -60,6 +60,15 @@ juce::ColourGradient radial (juce::Colour inner, juce::Point<float> centre, juce
     return juce::ColourGradient (inner, centre, outer, centre.translated (radius, 0.0f), true);
 }
 
+/** The part of an area that a radial gradient fading out at `radius` can change. Beyond the radius the gradient is
+    fully transparent, so filling only this part (with a unit to spare for edge coverage) gives the same pixels as
+    filling the whole area, without blending transparency over every pixel.
+*/
+juce::Rectangle<float> withinReach (juce::Rectangle<float> area, juce::Point<float> centre, float radius)
+{
+    return area.getIntersection (disc (centre.x, centre.y, radius + 1.0f));
+}
+
 /** A closed four-point facet. */
 juce::Path facet (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c, juce::Point<float> d)
 {
@@ -161,7 +170,7 @@ void drawBlotches (juce::Graphics& g, float gw, float gh, juce::Colour highlight
         const auto cy = nextRandom (seed) * gh;
         const auto radius = 60.0f + nextRandom (seed) * 120.0f;
         g.setGradientFill (radial (highlight.withAlpha (0.05f), { cx, cy }, highlight.withAlpha (0.0f), radius));
-        g.fillRect (0.0f, 0.0f, gw, gh);
+        g.fillRect (withinReach ({ 0.0f, 0.0f, gw, gh }, { cx, cy }, radius));
     }
 }
 
@@ -505,9 +514,9 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
         g.setGradientFill (sheen);
         g.fillRect (panel);
 
-        g.setGradientFill (radial (p[3].withAlpha (0.12f), { panelInset + 0.2f * gw, panelInset - 0.4f * gh },
-                                   transparentBlack(), 0.5f * gw));
-        g.fillRect (panel);
+        const juce::Point<float> glowCentre (panelInset + 0.2f * gw, panelInset - 0.4f * gh);
+        g.setGradientFill (radial (p[3].withAlpha (0.12f), glowCentre, transparentBlack(), 0.5f * gw));
+        g.fillRect (withinReach (panel, glowCentre, 0.5f * gw));
 
         if (finish != static_cast<int> (Finish::purple))
         {
