@@ -99,6 +99,28 @@ const std::vector<InteractionCase> interactionCases {
     { "Ctrl-click resets", "drive", 12.0f, [] (Knob& k) { test::click (k, ctrl); }, 1, 1, 0.0f },
     { "Alt-click resets and drags nothing", "drive", 12.0f,
       [] (Knob& k) { drag (k, { { { 0.0f, -60.0f }, alt } }, alt); }, 1, 1, 0.0f },
+    { "Ctrl-double-click resets twice and opens no box", "drive", 12.0f,
+      [] (Knob& k)
+      {
+          for (const int clicks : { 1, 2 })
+          {
+              const auto e = test::mouseEventAt (k, downAt, ctrl.withFlags (Mods::leftButtonModifier), clicks);
+              k.mouseDown (e);
+              if (clicks == 2)
+                  k.mouseDoubleClick (e);
+              k.mouseUp (e);
+          }
+          EXPECT_EQ (k.getTextBox(), nullptr);
+      },
+      2, 1, 0.0f },
+    { "menu: enter value opens the box only", "drive", 6.0f,
+      [] (Knob& k)
+      {
+          k.menuItemChosen (Knob::enterValueItem);
+          EXPECT_NE (k.getTextBox(), nullptr);
+          k.hideTextEntry();
+      },
+      0, 0, 6.0f },
     { "menu: reset", "mix", 20.0f, [] (Knob& k) { k.menuItemChosen (Knob::resetItem); }, 1, 1, 100.0f },
     { "menu: reset to the owner's default", "mix", 20.0f,
       [] (Knob& k)
