@@ -5,6 +5,7 @@
 
 #include "framework/Clock.h"
 #include "framework/CorvelProcessor.h"
+#include "framework/SampleChecks.h"
 
 #include <bit>
 #include <cmath>
@@ -44,12 +45,6 @@ namespace
         return (int) std::floor (sampleRate * seconds);
     }
 
-    bool isFinite (float x) noexcept
-    {
-        // Exponent bits, not std::isfinite: stays correct whatever the floating-point flags.
-        return (std::bit_cast<std::uint32_t> (x) & 0x7f800000u) != 0x7f800000u;
-    }
-
     /** NaN and infinity become 0, absurd magnitudes are limited, so nothing after this step ever
         sees a value that could poison a filter state or a meter.
     */
@@ -60,7 +55,7 @@ namespace
             auto* samples = buffer.getWritePointer (channel);
 
             for (int i = 0; i < numSamples; ++i)
-                samples[i] = isFinite (samples[i]) ? juce::jlimit (-sampleLimit, sampleLimit, samples[i]) : 0.0f;
+                samples[i] = isFiniteSample (samples[i]) ? juce::jlimit (-sampleLimit, sampleLimit, samples[i]) : 0.0f;
         }
     }
 } // namespace

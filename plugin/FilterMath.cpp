@@ -231,7 +231,7 @@ float resonanceToQ (float resonance) noexcept
 
 float compensateLadderCutoff (int type, float cutoffHz, float resonance, double oversampledRate) noexcept
 {
-    return applyLadderCompensation (type, cutoffHz, ladderCompensationFactor (resonance), oversampledRate);
+    return applyLadderCompensation (toFilterType (type), cutoffHz, ladderCompensationFactor (resonance), oversampledRate);
 }
 
 float ladderCompensationFactor (float resonance) noexcept
@@ -239,15 +239,15 @@ float ladderCompensationFactor (float resonance) noexcept
     return std::pow (ladderCutoffRatio, 1.0f - std::clamp (resonance, 0.0f, 1.0f));
 }
 
-float applyLadderCompensation (int type, float cutoffHz, float factor, double oversampledRate) noexcept
+float applyLadderCompensation (FilterType type, float cutoffHz, float factor, double oversampledRate) noexcept
 {
-    const auto compensated = type == toIndex (FilterType::lp24) ? cutoffHz / factor : cutoffHz * factor;
+    const auto compensated = type == FilterType::lp24 ? cutoffHz / factor : cutoffHz * factor;
     return std::min (compensated, static_cast<float> (ladderCutoffLimit * oversampledRate));
 }
 
 float warpCutoff (int type, float cutoffHz, double oversampledRate) noexcept
 {
-    if (type > toIndex (FilterType::lp12))
+    if (! isLowPassType (toFilterType (type)))
         return std::min (static_cast<float> (hostRateLimit * oversampledRate), cutoffHz);
 
     if (! (cutoffHz > warpStartHz))

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/SampleChecks.h"
+#include "plugin/FilterType.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -59,7 +62,10 @@ inline double log1pOfUnitInterval (double z) noexcept
     constexpr double roundingShifter = 6755399441055744.0;
     constexpr double pointsPerUnit = 128.0;
 
-    z = z < 1.0 ? z : 1.0;   // also turns NaN into a valid index; callers carry NaN on elsewhere
+    // Both ends are held, so no argument can index outside the table; NaN becomes 1 (a valid
+    // index) and the callers carry it on elsewhere.
+    z = z < 1.0 ? z : 1.0;
+    z = z > 0.0 ? z : 0.0;
 
     // scaled - nearest is exact (the two lie within a factor of two, or nearest is 0), so
     // r = (z - j/128) / (1 + j/128) carries only the reciprocal's rounding.
@@ -112,8 +118,7 @@ inline float fastTanh (float x) noexcept
     return static_cast<float> (std::copysign (t, static_cast<double> (x)));
 }
 
-/** False for infinities and NaN; cheaper than std::isfinite and safe under fast-math flags. */
-inline bool isFiniteSample (float value) noexcept { return value - value == 0.0f; }
+using corvel::isFiniteSample;
 
 /** Numerator and denominator of a rational approximation of tan: Lambert's continued fraction,
     truncated after nine terms and multiplied out. Its relative error grows towards the pole and is
@@ -169,7 +174,7 @@ float compensateLadderCutoff (int type, float cutoffHz, float resonance, double 
 float ladderCompensationFactor (float resonance) noexcept;
 
 /** `compensateLadderCutoff` with the factor already computed: the same result, without the power. */
-float applyLadderCompensation (int type, float cutoffHz, float factor, double oversampledRate) noexcept;
+float applyLadderCompensation (FilterType type, float cutoffHz, float factor, double oversampledRate) noexcept;
 
 /** Maps the user's cutoff to the one the filter runs at. The low-pass types bend smoothly above
     16 kHz so that the top of the range (20 kHz) opens the filter well past the audible band; every

@@ -40,10 +40,10 @@ namespace
         return (1.0f - fb) / denominator;
     }
 
-    std::complex<float> ladderResponse (int type, float f, float warped, float resonance, double osr) noexcept
+    std::complex<float> ladderResponse (FilterType type, float f, float warped, float resonance, double osr) noexcept
     {
         const auto k = resonance * ladderMaximumFeedback;
-        const auto x = f / compensateLadderCutoff (type, warped, resonance, osr);
+        const auto x = f / compensateLadderCutoff (toIndex (type), warped, resonance, osr);
         const auto x2 = x * x;
         const auto x4 = x2 * x2;
         std::complex<float> denominator (1.0f - 6.0f * x2 + x4 + k, 4.0f * x - 4.0f * x2 * x);
@@ -52,11 +52,11 @@ namespace
         if (std::abs (denominator) < minimumLadderDenominator)
             denominator = minimumLadderDenominator;
 
-        const std::complex<float> numerator (type == toIndex (FilterType::lp24) ? 1.0f + k : x4, 0.0f);
+        const std::complex<float> numerator (type == FilterType::lp24 ? 1.0f + k : x4, 0.0f);
         return numerator / denominator;
     }
 
-    std::complex<float> stateVariableResponse (int type, float f, float warped, float resonance, double osr) noexcept
+    std::complex<float> stateVariableResponse (FilterType type, float f, float warped, float resonance, double osr) noexcept
     {
         const auto kq = 1.0f / std::max (0.01f, resonanceToQ (resonance));
         const auto v = static_cast<float> (std::tan (pi * f / osr) / std::tan (pi * warped / osr));
@@ -67,10 +67,14 @@ namespace
 
         switch (type)
         {
-            case toIndex (FilterType::lp12):  numerator = 1.0f;                                  break;
-            case toIndex (FilterType::hp12):  numerator = -v2;                                   break;
-            case toIndex (FilterType::band):  numerator = std::complex<float> (0.0f, kq * v);    break;
-            default:                          numerator = 1.0f - v2;                             break;
+            case FilterType::lp12:  numerator = 1.0f;                                  break;
+            case FilterType::hp12:  numerator = -v2;                                   break;
+            case FilterType::band:  numerator = std::complex<float> (0.0f, kq * v);    break;
+            case FilterType::lp24:
+            case FilterType::hp24:
+            case FilterType::notch:
+            case FilterType::comb:
+            default:                numerator = 1.0f - v2;                             break;
         }
 
         return numerator / denominator;
@@ -92,9 +96,9 @@ std::complex<float> filterResponse (int type, float freqHz, float cutoffHz, floa
     const auto warped = warpCutoff (type, fc, osr);
 
     if (isLadderType (type))
-        return ladderResponse (type, freqHz, warped, resonance, osr);
+        return ladderResponse (toFilterType (type), freqHz, warped, resonance, osr);
 
-    return stateVariableResponse (type, freqHz, warped, resonance, osr);
+    return stateVariableResponse (toFilterType (type), freqHz, warped, resonance, osr);
 }
 
 double filterTailSeconds (int type, float cutoffHz, float resonancePercent, float lfoDepthPercent,

@@ -38,7 +38,7 @@ struct FilterSlot
         `setCoefficients` at that cutoff. `svfDamping` is `StateVariableFilter::dampingFor` of the
         resonance's Q. The comb has nothing to glide.
     */
-    void glideCutoff (int type, int channel, float warpedCutoffHz, float svfDamping) noexcept;
+    void glideCutoff (FilterType type, int channel, float warpedCutoffHz, float svfDamping) noexcept;
 
     /** One oversampled sample of one channel. The drive may glide per sample without new coefficients. */
     float processSample (int type, int channel, float x, float combDelaySamples, float combFeedback,
@@ -71,7 +71,7 @@ struct FilterSlot
 };
 
 // Defined here so the block engine's per-sample loop can inline them.
-inline void FilterSlot::glideCutoff (int type, int channel, float warpedCutoffHz, float svfDamping) noexcept
+inline void FilterSlot::glideCutoff (FilterType type, int channel, float warpedCutoffHz, float svfDamping) noexcept
 {
     if (isLadderType (type))
     {
@@ -80,7 +80,7 @@ inline void FilterSlot::glideCutoff (int type, int channel, float warpedCutoffHz
         const auto fs = static_cast<float> (ladder.sampleRate);
         ladder.g = prewarpOnePoleGain (pi * std::min (maximumCutoffRatio * fs, c) / fs);
     }
-    else if (type != toIndex (FilterType::comb))
+    else if (type != FilterType::comb)
     {
         svfs[channel].setCutoffAndDamping (warpedCutoffHz, svfDamping);
     }

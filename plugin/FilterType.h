@@ -4,9 +4,10 @@
 
 namespace zephra
 {
-/** The index meanings of the "type" choice parameter. The DSP code takes the type as a plain int
-    (the parameter's index), so these values are fixed: 0 and 2 run the ladder, 1, 3, 4 and 5 the
-    state-variable filter, 6 the comb.
+/** The index meanings of the "type" choice parameter; the values are the parameter's indices.
+    "LP 24" and "HP 24" run the ladder, "LP 12", "HP 12", "Band" and "Notch" the state-variable
+    filter, "Comb" the comb. The kernels' entry points take the index, as the parameter gives it;
+    everything behind them passes the enumeration.
 */
 enum class FilterType : int
 {
@@ -26,8 +27,19 @@ template <typename Enum>
     requires std::is_enum_v<Enum>
 constexpr int toIndex (Enum value) noexcept { return static_cast<int> (value); }
 
-constexpr bool isLadderType (int type) noexcept
+/** The filter type of a "type" index. An index outside the list stays outside every named type. */
+constexpr FilterType toFilterType (int index) noexcept { return static_cast<FilterType> (index); }
+
+constexpr bool isLadderType (FilterType type) noexcept
 {
-    return type == toIndex (FilterType::lp24) || type == toIndex (FilterType::hp24);
+    return type == FilterType::lp24 || type == FilterType::hp24;
+}
+
+constexpr bool isLadderType (int type) noexcept { return isLadderType (toFilterType (type)); }
+
+/** The two low-pass types, whose cutoff bends above 16 kHz. */
+constexpr bool isLowPassType (FilterType type) noexcept
+{
+    return type == FilterType::lp24 || type == FilterType::lp12;
 }
 } // namespace zephra

@@ -55,6 +55,10 @@ namespace
 
     Lanes pair (double lane0, double lane1) noexcept { return Lanes::fromNative (_mm_set_pd (lane1, lane0)); }
 
+    // Reads a lane by value; SIMDRegister's writable element proxy is kept out of conversions.
+    double laneOf (Lanes v, int lane) noexcept { return v.get (static_cast<size_t> (lane)); }
+    float floatLaneOf (Lanes v, int lane) noexcept { return static_cast<float> (laneOf (v, lane)); }
+
     std::uint64_t bitsOfLane (__m128i bits, int lane) noexcept
     {
         return static_cast<std::uint64_t> (_mm_cvtsi128_si64 (lane == 0 ? bits : _mm_unpackhi_epi64 (bits, bits)));
@@ -153,12 +157,13 @@ namespace
         Lanes compensation, warpLimit, ladderLimit, radiansPerHz;
         bool scalarWarp = false;
         const FilterSlot* slot = nullptr;
-        int type = 0;
-        float startLog2[numLanes] {}, logSlope[numLanes] {};
+        FilterType type = FilterType::lp24;
 
         Lanes gainAt (int k, int last) noexcept
         {
-            Lanes c;
+            // The glide in log frequency as a recurrence, landing exactly on the step's cutoff.
+            cutoff = cutoff * ratio;
+            auto c = k == last ? end : cutoff;
 
             if (scalarWarp)
             {
@@ -166,18 +171,13 @@ namespace
                 double hz[numLanes];
 
                 for (int lane = 0; lane < numLanes; ++lane)
-                {
-                    const auto f = k == last ? static_cast<float> (end[static_cast<size_t> (lane)])
-                                             : std::exp2 (startLog2[lane] + static_cast<float> (k) * logSlope[lane]);
-                    hz[lane] = warpCutoff (type, f, slot->sampleRate);
-                }
+                    hz[lane] = warpCutoff (toIndex (type), floatLaneOf (c, lane), slot->sampleRate);
 
                 c = pair (hz[0], hz[1]);
             }
             else
             {
-                cutoff = cutoff * ratio;
-                c = Lanes::min (k == last ? end : cutoff, warpLimit);
+                c = Lanes::min (c, warpLimit);
             }
 
             const auto radians = Lanes::min (c * compensation, ladderLimit) * radiansPerHz;
@@ -196,17 +196,17 @@ namespace
     constexpr double pi = 3.14159265358979;
 } // namespace
 
-bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float* const* output,
+bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
                     int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
 {
-    const auto highPass = type == toIndex (FilterType::hp24);
+    const auto highPass = type == FilterType::hp24;
     const auto lanesInUse = std::clamp (numChannels, 1, numLanes);
 
     // With one channel the second lane runs a copy of the first, which is then dropped.
-    auto laneOf = [lanesInUse] (int lane) { return lane < lanesInUse ? lane : 0; };
+    auto channelOf = [lanesInUse] (int lane) { return lane < lanesInUse ? lane : 0; };
 
-    const auto& l0 = slot.ladders[laneOf (0)];
-    const auto& l1 = slot.ladders[laneOf (1)];
+    const auto& l0 = slot.ladders[channelOf (0)];
+    const auto& l1 = slot.ladders[channelOf (1)];
     auto s1 = pair (l0.stages[0], l1.stages[0]);
     auto s2 = pair (l0.stages[1], l1.stages[1]);
     auto s3 = pair (l0.stages[2], l1.stages[2]);
@@ -227,7 +227,7 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
     if (blendRuns && ! (l0.primed && l1.primed))
     {
         const auto rebuilt = logCosh (last);
-        lastF = pair (l0.primed ? lastF[0] : rebuilt[0], l1.primed ? lastF[1] : rebuilt[1]);
+        lastF = pair (l0.primed ? laneOf (lastF, 0) : laneOf (rebuilt, 0), l1.primed ? laneOf (lastF, 1) : laneOf (rebuilt, 1));
     }
 
     const auto moving = glide.changed[0] || (lanesInUse > 1 && glide.changed[1]);
@@ -237,13 +237,13 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
     if (moving)
     {
         const auto fs = slot.sampleRate;
-        const auto lp = type == toIndex (FilterType::lp24);
+        const auto lp = type == FilterType::lp24;
         double start[numLanes], ratio[numLanes], end[numLanes], compensation[numLanes];
         auto top = 0.0f;
 
         for (int lane = 0; lane < numLanes; ++lane)
         {
-            const auto ch = laneOf (lane);
+            const auto ch = channelOf (lane);
             const auto from = glide.changed[ch] ? glide.startLog2Cutoff[ch] : glide.endLog2Cutoff[ch];
             const auto slope = (glide.endLog2Cutoff[ch] - from) / static_cast<float> (glide.stepLength);
             start[lane] = glide.changed[ch] ? std::exp2 (static_cast<double> (from)) : static_cast<double> (glide.endCutoffHz[ch]);
@@ -251,8 +251,6 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
             end[lane] = glide.endCutoffHz[ch];
             const auto factor = static_cast<double> (slot.ladderCompensation[ch]);
             compensation[lane] = lp ? 1.0 / factor : factor;
-            gains.startLog2[lane] = from;
-            gains.logSlope[lane] = slope;
             top = std::max ({ top, from, glide.endLog2Cutoff[ch] });
         }
 
@@ -291,7 +289,7 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
         // u = drive (x - (G^4 x + S) feedback), with S = (G^3 s1 + G^2 s2 + G s3 + s4) / (1 + G / (1 - G))
         // and 1 / (1 + G / (1 - G)) = 1 - G: the input part and the state part, so the states are
         // only a multiply and two adds away from u.
-        const auto x = pair (input[laneOf (0)][n], input[laneOf (1)][n]) * inputGain;
+        const auto x = pair (input[channelOf (0)][n], input[channelOf (1)][n]) * inputGain;
         const auto stateGain = c.feedback * (Lanes::expand (1.0) - c.g) * driveGain;
         const auto inputPart = (x - c.g4 * x * c.feedback) * driveGain;
         const auto u = inputPart - ((c.g3 * s1 + c.g2 * s2) + (c.g * s3 + s4)) * stateGain;
@@ -360,36 +358,35 @@ bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float
         const auto out = highPass ? y - y1 * 4.0 + y2 * 6.0 - y3 * 4.0 + y4 : y4;
 
         for (int lane = 0; lane < lanesInUse; ++lane)
-            output[lane][n] = static_cast<float> (out[static_cast<size_t> (lane)]);
+            output[lane][n] = floatLaneOf (out, lane);
     }
 
     // The ladders keep their last input in single precision; the antiderivative must belong to
     // that value, or the next step's difference quotient would divide its rounding by a small step.
-    last = pair (static_cast<float> (last[0]), static_cast<float> (last[1]));
+    last = Lanes::fromNative (_mm_cvtps_pd (_mm_cvtpd_ps (last.value)));
 
     if (blendRuns)
         lastF = logCosh (last);
 
     for (int lane = 0; lane < lanesInUse; ++lane)
     {
-        const auto i = static_cast<size_t> (lane);
         auto& ladder = slot.ladders[lane];
-        ladder.stages[0] = static_cast<float> (s1[i]);
-        ladder.stages[1] = static_cast<float> (s2[i]);
-        ladder.stages[2] = static_cast<float> (s3[i]);
-        ladder.stages[3] = static_cast<float> (s4[i]);
-        ladder.lastInput = static_cast<float> (last[i]);
-        ladder.lastAntiderivative = lastF[i];
+        ladder.stages[0] = floatLaneOf (s1, lane);
+        ladder.stages[1] = floatLaneOf (s2, lane);
+        ladder.stages[2] = floatLaneOf (s3, lane);
+        ladder.stages[3] = floatLaneOf (s4, lane);
+        ladder.lastInput = floatLaneOf (last, lane);
+        ladder.lastAntiderivative = laneOf (lastF, lane);
         ladder.primed = blendRuns;
         ladder.drive = drive;
         ladder.adaaBlend = blend;
-        ladder.g = static_cast<float> (g[i]);
+        ladder.g = floatLaneOf (g, lane);
     }
 
     return true;
 }
 #else
-bool runLadderPair (FilterSlot&, int, const float* const*, float* const*, int, int, const LadderStepGlide&) noexcept
+bool runLadderPair (FilterSlot&, FilterType, const float* const*, float* const*, int, int, const LadderStepGlide&) noexcept
 {
     return false;
 }

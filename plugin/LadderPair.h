@@ -32,6 +32,6 @@ struct LadderStepGlide
     Returns false, doing nothing, where this build has no vector form (the caller then runs the
     scalar kernel).
 */
-bool runLadderPair (FilterSlot& slot, int type, const float* const* input, float* const* output,
+bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
                     int numChannels, int numSamples, const LadderStepGlide& glide) noexcept;
 } // namespace zephra

@@ -13,16 +13,16 @@ namespace
     constexpr double slowestTempo = 20.0;
 }
 
-float shapeValue (int shape, float phase, float randomValue) noexcept
+float shapeValue (LfoShape shape, float phase, float randomValue) noexcept
 {
     switch (shape)
     {
-        case toIndex (LfoShape::sine):     return std::sin (twoPi * phase);
-        case toIndex (LfoShape::triangle): return 1.0f - 4.0f * std::abs (phase - 0.5f);
-        case toIndex (LfoShape::sawUp):    return 2.0f * phase - 1.0f;
-        case toIndex (LfoShape::sawDown):  return 1.0f - 2.0f * phase;
-        case toIndex (LfoShape::square):   return phase < 0.5f ? 1.0f : -1.0f;
-        case toIndex (LfoShape::random):   return randomValue;
+        case LfoShape::sine:     return std::sin (twoPi * phase);
+        case LfoShape::triangle: return 1.0f - 4.0f * std::abs (phase - 0.5f);
+        case LfoShape::sawUp:    return 2.0f * phase - 1.0f;
+        case LfoShape::sawDown:  return 1.0f - 2.0f * phase;
+        case LfoShape::square:   return phase < 0.5f ? 1.0f : -1.0f;
+        case LfoShape::random:   return randomValue;
         default:                           return 0.0f;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ZephraParameters.h"
+
 namespace zephra
 {
 /** The LFO's pure parts: the shape table and the tempo rules. Its running state (phase, the random
@@ -7,13 +9,20 @@ namespace zephra
 */
 namespace lfo
 {
-/** The value of an `LfoShape` index at phase 0..1; `randomValue` is what the Random shape holds.
-    Unknown shapes give 0.
+/** The shape of an "lfoShape" index. An index outside the list stays outside every named shape. */
+constexpr LfoShape toLfoShape (int index) noexcept { return static_cast<LfoShape> (index); }
+
+/** The value of a shape at phase 0..1; `randomValue` is what the Random shape holds. Unknown
+    shapes give 0.
 */
-float shapeValue (int shape, float phase, float randomValue) noexcept;
+float shapeValue (LfoShape shape, float phase, float randomValue) noexcept;
 
 /** Whether a shape has steps or corners the two 2 ms smoothing stages round off. */
-constexpr bool isSmoothedShape (int shape) noexcept { return shape >= 2 && shape <= 5; }
+constexpr bool isSmoothedShape (LfoShape shape) noexcept
+{
+    return shape == LfoShape::sawUp || shape == LfoShape::sawDown || shape == LfoShape::square
+        || shape == LfoShape::random;
+}
 
 /** One cycle per note of `beats` quarter notes; tempos below 20 BPM count as 20. */
 double syncedRateHz (double bpm, double beats) noexcept;

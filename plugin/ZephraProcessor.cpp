@@ -5,6 +5,7 @@
 #include "plugin/FilterMath.h"
 #include "plugin/FilterResponse.h"
 #include "plugin/LadderPair.h"
+#include "plugin/StateVariablePair.h"
 #include "plugin/Lfo.h"
 #include "plugin/ZephraParameters.h"
 
@@ -228,7 +229,7 @@ void ZephraProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     const auto numSamples = chunk.getNumSamples();
 
     startCrossfadeOnTypeChange (typeParam->getIndex());
-    const auto shape = lfoShapeParam->getIndex();
+    const auto shape = lfo::toLfoShape (lfoShapeParam->getIndex());
 
     const auto rate = updateLfoRate();
     liveLfoRateHz.store ((float) rate, std::memory_order_relaxed);
@@ -334,7 +335,7 @@ void ZephraProcessor::copyDryInput (const juce::AudioBuffer<float>& chunk, int n
 
 //==============================================================================
 void ZephraProcessor::runFilter (juce::dsp::AudioBlock<float>& oversampled, int numChannels, int numSamples,
-                                 int shape, double spreadOffset, double lfoRateHz)
+                                 LfoShape shape, double spreadOffset, double lfoRateHz)
 {
     const auto limit = cutoffLimitOfHostRate * (float) sampleRate;
     const auto maxCut = std::max (highestCutoffSettingHz, limit);
@@ -421,18 +422,18 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
 {
     auto& active = slots[activeSlot];
     auto& fading = slots[1 - activeSlot];
-    const auto activeType = currentType;
-    const auto fadingType = previousType;
+    const auto activeType = toFilterType (currentType);
+    const auto fadingType = toFilterType (previousType);
 
     const auto lastFaded = std::min (numOversampled, std::max (fadeStart, 0));
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto& glide = glides[ch];
-        active.setCoefficients (activeType, ch, warpCutoff (activeType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
+        active.setCoefficients (currentType, ch, warpCutoff (currentType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
 
         if (lastFaded > 0)
-            fading.setCoefficients (fadingType, ch, warpCutoff (fadingType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
+            fading.setCoefficients (previousType, ch, warpCutoff (previousType, glide.cutoffHz, oversampledRate), resonance, driveEnd);
     }
 
     const SlotStep step { glides, numChannels, numOversampled, resonance, driveEnd, combFeedback, limit };
@@ -464,7 +465,7 @@ int ZephraProcessor::filterStep (float* const* samples, int numChannels, int num
     return std::max (fadeStart - numOversampled, 0);
 }
 
-void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* input, float* const* output,
+void ZephraProcessor::runSlot (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
                                int numSamples, const SlotStep& step) noexcept
 {
     const auto numChannels = step.numChannels;
@@ -503,7 +504,17 @@ void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* i
             return;
     }
 
-    constexpr auto comb = toIndex (FilterType::comb);
+    // With the cutoff standing still and the drive stage transparent, the state-variable types
+    // are the plain two-pole recursion, which runs both channels side by side.
+    const auto anyGlide = changed[0] || changed[1];
+    const auto isStateVariable = type == FilterType::lp12 || type == FilterType::hp12 || type == FilterType::band
+                              || type == FilterType::notch;
+
+    if (isStateVariable && ! anyGlide && previousDrive <= 1.0f && step.driveEnd <= 1.0f
+        && runStateVariablePair (slot, input, output, numChannels, numSamples))
+        return;
+
+    const auto index = toIndex (type);
     const auto rate = (float) oversampledRate;
 
     // The Q, and so the damping, stays put for the whole step; only the cutoff glides.
@@ -521,13 +532,13 @@ void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* i
                 const auto f = k == lastOfStep ? glide.cutoffHz : std::exp2 (glide.previousLog2 + (float) k * logSlope[ch]);
 
                 // The comb takes its tuning per sample and has no coefficients to set.
-                if (type == comb)
+                if (type == FilterType::comb)
                     combDelay[ch] = rate / std::min (step.limit, f);
                 else
-                    slot.glideCutoff (type, ch, warpCutoff (type, f, oversampledRate), damping);
+                    slot.glideCutoff (type, ch, warpCutoff (index, f, oversampledRate), damping);
             }
 
-            output[ch][k - 1] = slot.processSample (type, ch, input[ch][k - 1], combDelay[ch], step.combFeedback, drive);
+            output[ch][k - 1] = slot.processSample (index, ch, input[ch][k - 1], combDelay[ch], step.combFeedback, drive);
         }
     }
 }
@@ -535,8 +546,9 @@ void ZephraProcessor::runSlot (FilterSlot& slot, int type, const float* const* i
 //==============================================================================
 void ZephraProcessor::runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples)
 {
-    // The latency is fixed by prepareDsp, which sizes the delay memory to it, and chunks never exceed
-    // the prepared block size, so nothing here needs to grow on the audio thread.
+    // prepareDsp sizes the delay memory to the latency and every buffer here to the block size the
+    // host announced, and chunks never exceed it. The one thing that grows on the audio thread is
+    // the block-long dry reference, and only when a host sends a longer block than it announced.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         jassert ((int) delayedDry[ch].size() >= numSamples);

@@ -4,6 +4,7 @@
 #include "plugin/EnvelopeFollower.h"
 #include "plugin/FilterSlot.h"
 #include "plugin/OversamplerBank.h"
+#include "plugin/ZephraParameters.h"
 
 #include <atomic>
 #include <vector>
@@ -53,12 +54,15 @@ public:
     juce::AudioParameterFloat* outputParam = nullptr;
     juce::AudioParameterBool* lfoSyncParam = nullptr;
 
+    // Written by the audio thread, read by the editor once per frame (relaxed on both sides).
+    std::atomic<float> liveCutoffHz { 0.0f }, liveLfoPhase { 0.0f }, liveLfoRateHz { 0.0f };
+
+private:
     using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     //==============================================================================
-    // The engine's state, in the order the design lists it. Public so tests and the editor can read
-    // what they need; only the audio thread writes it after preparation.
+    // The engine's state. Only the audio thread touches it after preparation.
     double sampleRate = 44100.0;
     double oversampledRate = 88200.0;
     int maxBlockSize = 0;
@@ -89,10 +93,6 @@ public:
     float lfoSmooth1[2] {}, lfoSmooth2[2] {}, previousLog2Cutoff[2] {};
     bool jumpToTargets = true;
 
-    // Written by the audio thread, read by the editor once per frame (relaxed on both sides).
-    std::atomic<float> liveCutoffHz { 0.0f }, liveLfoPhase { 0.0f }, liveLfoRateHz { 0.0f };
-
-private:
     void clearForFirstBlock() noexcept;
     void readHostPosition() noexcept;
     void processChunk (juce::AudioBuffer<float>& chunk);
@@ -105,7 +105,7 @@ private:
     void advanceRandomStep() noexcept;
 
     void copyDryInput (const juce::AudioBuffer<float>& chunk, int numChannels, int numSamples);
-    void runFilter (juce::dsp::AudioBlock<float>& oversampled, int numChannels, int numSamples, int shape,
+    void runFilter (juce::dsp::AudioBlock<float>& oversampled, int numChannels, int numSamples, LfoShape shape,
                     double spreadOffset, double lfoRateHz);
     void runDryPathAndMix (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples);
 
@@ -131,7 +131,7 @@ private:
 
     // The first `numSamples` samples of a step through one slot, its channels side by side so their
     // independent feedback loops overlap (in SIMD lanes for the ladder).
-    void runSlot (FilterSlot& slot, int type, const float* const* input, float* const* output, int numSamples,
+    void runSlot (FilterSlot& slot, FilterType type, const float* const* input, float* const* output, int numSamples,
                   const SlotStep& step) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraProcessor)

@@ -4,10 +4,13 @@
 #include "plugin/FilterMath.h"
 #include "plugin/FilterSlot.h"
 #include "plugin/FilterType.h"
+#include "plugin/LadderPair.h"
+#include "plugin/StateVariablePair.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -194,6 +197,167 @@ TEST (KernelEquivalence, LadderMatchesTheStageByStageFormula)
 
         EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
             << "type " << type << ", cutoff " << cutoff << ", res " << resonance << ", drive " << driveDb << " dB";
+    }
+}
+
+// The block engine runs the ladders of both channels side by side in SIMD lanes, with its own
+// evaluation of the cutoff glide, the drive ramp and the transcendental functions. Each lane must
+// follow the stage-by-stage formula on its own input, at its own gliding cutoff.
+TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
+{
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    constexpr int stepLength = 64;
+    constexpr int numSteps = 60;
+
+    for (int run = 0; run < 48; ++run)
+    {
+        const auto type = run % 2 == 0 ? toIndex (FilterType::lp24) : toIndex (FilterType::hp24);
+        const auto numChannels = run % 6 == 5 ? 1 : 2;
+        const auto resonance = 0.85f * unit (rng);
+        const auto maxDriveDb = run % 3 == 0 ? 0.0f : 24.0f * unit (rng);
+        const auto level = 0.05f + 2.0f * unit (rng);
+        const auto gliding = run % 4 < 2;
+        const bool supported = [&]
+        {
+            FilterSlot probe;
+            probe.prepare (oversampledRate);
+            float buffer[stepLength] {};
+            float* channels[] { buffer, buffer };
+            return runLadderPair (probe, toFilterType (type), channels, channels, 1, stepLength, LadderStepGlide {});
+        }();
+
+        if (! supported)
+            GTEST_SKIP() << "no vector form in this build";
+
+        FilterSlot slot, coefficientSource;
+        slot.prepare (oversampledRate);
+        coefficientSource.prepare (oversampledRate);
+        LadderFilter reference[2];
+        float log2Cutoff[2] { std::log2 (20.0f) + 10.0f * unit (rng), std::log2 (20.0f) + 10.0f * unit (rng) };
+        auto drive = std::pow (10.0f, maxDriveDb * unit (rng) / 20.0f);
+        double peak = 0.0, worst = 0.0;
+
+        for (int step = 0; step < numSteps; ++step)
+        {
+            LadderStepGlide glide;
+            glide.stepLength = stepLength;
+            glide.previousDrive = drive;
+            const auto driveEnd = step % 5 == 0 ? std::pow (10.0f, maxDriveDb * unit (rng) / 20.0f) : drive;
+            glide.driveSlope = (driveEnd - drive) / static_cast<float> (stepLength);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto next = gliding ? std::clamp (log2Cutoff[ch] + 0.6f * (unit (rng) - 0.5f), std::log2 (20.0f), std::log2 (20000.0f))
+                                          : log2Cutoff[ch];
+                glide.changed[ch] = next != log2Cutoff[ch];
+                glide.startLog2Cutoff[ch] = log2Cutoff[ch];
+                glide.endLog2Cutoff[ch] = next;
+                glide.endCutoffHz[ch] = std::exp2 (next);
+                log2Cutoff[ch] = next;
+
+                const auto warped = warpCutoff (type, glide.endCutoffHz[ch], oversampledRate);
+                slot.setCoefficients (type, ch, warped, resonance, driveEnd);
+                coefficientSource.setCoefficients (type, ch, warped, resonance, driveEnd);
+                reference[ch].k = slot.ladders[ch].k;
+                reference[ch].kneeThreshold = slot.ladders[ch].kneeThreshold;
+                reference[ch].g = slot.ladders[ch].g;
+            }
+
+            float in[2][stepLength], out[2][stepLength];
+
+            for (int n = 0; n < stepLength; ++n)
+                for (int ch = 0; ch < 2; ++ch)
+                    in[ch][n] = level * (0.7f * std::sin ((0.02f + 0.01f * static_cast<float> (ch)) * static_cast<float> (step * stepLength + n))
+                                         + 0.6f * (unit (rng) - 0.5f));
+
+            const float* inputs[] { in[0], in[1] };
+            float* outputs[] { out[0], out[1] };
+            ASSERT_TRUE (runLadderPair (slot, toFilterType (type), inputs, outputs, numChannels, stepLength, glide));
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const auto slope = (glide.endLog2Cutoff[ch] - glide.startLog2Cutoff[ch]) / static_cast<float> (stepLength);
+
+                for (int k = 1; k <= stepLength; ++k)
+                {
+                    if (glide.changed[ch])
+                    {
+                        // The glide's exponent is summed in double: in float its rounding alone
+                        // jitters the cutoff by about 1e-6, more than the kernels differ by.
+                        const auto f = k == stepLength ? glide.endCutoffHz[ch]
+                                                       : static_cast<float> (std::exp2 (static_cast<double> (glide.startLog2Cutoff[ch])
+                                                                                        + k * static_cast<double> (slope)));
+                        coefficientSource.glideCutoff (toFilterType (type), ch, warpCutoff (type, f, oversampledRate), 1.0f);
+                        reference[ch].g = coefficientSource.ladders[ch].g;
+                    }
+
+                    reference[ch].drive = std::max (glide.previousDrive + static_cast<float> (k) * glide.driveSlope, 1.0f);
+                    reference[ch].adaaBlend = FilterSlot::ladderBlendFor (reference[ch].drive);
+                    const auto r = referenceLadderSample (reference[ch], in[ch][k - 1], type == toIndex (FilterType::hp24));
+                    peak = std::max (peak, std::abs (static_cast<double> (r)));
+                    worst = std::max (worst, std::abs (static_cast<double> (out[ch][k - 1]) - r));
+                }
+            }
+
+            drive = driveEnd;
+        }
+
+        EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
+            << "type " << type << ", channels " << numChannels << ", res " << resonance << ", drive up to " << maxDriveDb
+            << " dB, gliding " << gliding;
+    }
+}
+
+// With a still cutoff and no drive the engine runs the state-variable types of both channels side
+// by side; it performs the scalar kernel's operations in the same order, so the two agree exactly,
+// a non-finite input included (it clears only its own channel).
+TEST (KernelEquivalence, SideBySideStateVariableFiltersMatchTheScalarKernelExactly)
+{
+    constexpr int length = 64;
+
+    for (const auto type : { FilterType::lp12, FilterType::hp12, FilterType::band, FilterType::notch })
+    {
+        for (const auto numChannels : { 1, 2 })
+        {
+            FilterSlot vector, scalar;
+            vector.prepare (oversampledRate);
+            scalar.prepare (oversampledRate);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (auto* slot : { &vector, &scalar })
+                    slot->setCoefficients (toIndex (type), ch, 300.0f + 4000.0f * static_cast<float> (ch), 0.7f, 1.0f);
+
+            for (int block = 0; block < 20; ++block)
+            {
+                float in[2][length], out[2][length];
+
+                for (int n = 0; n < length; ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        in[ch][n] = std::sin (0.05f * static_cast<float> ((block * length + n) * (ch + 1)));
+
+                if (block == 7)
+                    in[0][10] = std::numeric_limits<float>::quiet_NaN();
+
+                const float* inputs[] { in[0], in[1] };
+                float* outputs[] { out[0], out[1] };
+
+                if (! runStateVariablePair (vector, inputs, outputs, numChannels, length))
+                    GTEST_SKIP() << "no vector form in this build";
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    for (int n = 0; n < length; ++n)
+                    {
+                        const auto expected = scalar.processSample (toIndex (type), ch, in[ch][n], 0.0f, 0.0f, 1.0f);
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (out[ch][n]), std::bit_cast<std::uint32_t> (expected))
+                            << "type " << toIndex (type) << ", channels " << numChannels << ", block " << block << ", sample " << n;
+                    }
+                }
+            }
+
+            EXPECT_TRUE (std::isfinite (vector.svfs[0].ic1eq) && std::isfinite (vector.svfs[1].ic2eq));
+        }
     }
 }
 
