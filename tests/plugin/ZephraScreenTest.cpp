@@ -262,4 +262,38 @@ TEST_F (ScreenFixture, APaintRecordsOnlyTheColumnsItDrewOverTheFullHeight)
     EXPECT_EQ (painted, curve);
     EXPECT_TRUE (curveRepaintArea (curve, painted, displayArea).isEmpty()) << "nothing left to repaint";
 }
+namespace
+{
+/** Pixels brighter than the dark glass inside a box of the painted screen. */
+int brightPixelsIn (const juce::Image& image, juce::Rectangle<int> box)
+{
+    int count = 0;
+
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+
+    return count;
+}
+} // namespace
+
+TEST_F (ScreenFixture, TheReadoutFlipsToTheBeadsLeftNearTheRightEdge)
+{
+    for (auto cutoff : { 1000.0f, 18000.0f })
+    {
+        start ({ { "cutoff", cutoff }, { "mix", 0.0f } });   // flat: the readout sits on empty glass
+        screen.mouseMove (corvel::test::mouseEventAt (screen, beadOnScreen()));
+        ASSERT_TRUE (screen.isBeadHovered());
+
+        const auto image = corvel::test::paintToImage (screen);
+        const auto bead = beadOnScreen().toInt();
+        const juce::Rectangle<int> right { bead.x + 16, bead.y - 26, 130, 18 };
+        const juce::Rectangle<int> left { bead.x - 146, bead.y - 26, 130, 18 };
+        const auto flipped = cutoff > 10000.0f;
+
+        EXPECT_GT (brightPixelsIn (image, flipped ? left : right), 20) << cutoff;
+        EXPECT_EQ (brightPixelsIn (image, (flipped ? right : left).getIntersection (displayArea)), 0) << cutoff;
+        corvel::test::mouseExit (screen, {});
+    }
+}
 } // namespace zephra
