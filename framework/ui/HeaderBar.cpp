@@ -106,7 +106,7 @@ void HeaderBar::PresetField::mouseExit (const juce::MouseEvent&)
 
 juce::String HeaderBar::PresetField::elide (const juce::String& fullName, const juce::Font& font, float availableWidth)
 {
-    if (availableWidth >= static_cast<float> (ceilWidth (font, fullName)))
+    if (fullName.isEmpty() || availableWidth >= static_cast<float> (ceilWidth (font, fullName)))
         return fullName;
 
     auto shown = fullName;

@@ -49,6 +49,10 @@ TEST_P (ChromeLayout, AtTheBaseSize)
     EXPECT_EQ (e.getDeltaChip().getBounds(), c.delta);
     EXPECT_EQ (e.getMatchChip().getBounds(), c.match);
 
+    const char* skinNames[] { "instrument", "studio", "mirel" };
+    EXPECT_TRUE (test::keepPicture (test::paintToImage (e.getContent()),
+                                    juce::String ("chrome-") + skinNames[(int) c.skin] + ".png"));
+
     const auto bezel = e.getContent().bezel;
     if (c.skin == Skin::instrument)
         EXPECT_EQ (bezel, juce::Rectangle<float> (12.0f, 10.0f, 796.0f, 594.0f));

@@ -8,6 +8,7 @@
 #include "tests/support/TestProduct.h"
 #include "tests/support/TestProductEditor.h"
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,20 @@ protected:
     TestProduct processor;
     std::unique_ptr<TestProductEditor> editor;
 };
+
+/** Writes a picture into the build folder's artefacts, for people to look at; answers whether it was written. */
+inline bool keepPicture (const juce::Image& image, const juce::String& fileName)
+{
+    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
+    const auto base = temp != nullptr ? juce::File (juce::String (temp)).getParentDirectory()
+                                      : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto folder = base.getChildFile ("artefacts");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
 
 /** Bounds of a child in the content's (base-size) coordinates. */
 inline juce::Rectangle<int> inContent (juce::Component& content, juce::Component& child)

@@ -156,6 +156,7 @@ TEST_F (HeaderTest, PresetNamesAreElidedToTheLongestPrefixThatFits)
 
     // A one-letter prefix is as short as it gets, even when it still does not fit.
     EXPECT_EQ (HeaderBar::PresetField::elide (full, font, 1.0f), "W...");
+    EXPECT_EQ (HeaderBar::PresetField::elide ({}, font, -10.0f), "");
 }
 
 TEST_F (HeaderTest, ThePresetFieldTogglesTheBrowserUnderTheGroup)
@@ -238,19 +239,9 @@ TEST_F (HeaderTest, MirelBrandBlockAtTheBaseSize)
     RecordProperty ("brandInkRightEdge", inkEnd);
     RecordProperty ("presetGroupLeftEdge", group.getX());
 
-    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
-    ASSERT_NE (temp, nullptr);
-    const auto folder = juce::File (juce::String (temp)).getParentDirectory().getChildFile ("artefacts");
-    folder.createDirectory();
-
     for (const auto scale : { 1.0f, 2.0f })
-    {
-        const auto file = folder.getChildFile ("mirel-header-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (test::paintToImage (header, scale), stream));
-    }
+        EXPECT_TRUE (test::keepPicture (test::paintToImage (header, scale),
+                                        "mirel-header-" + juce::String (juce::roundToInt (scale * 100)) + ".png"));
 
     std::cout << "brand ink ends at x = " << inkEnd << ", the preset group starts at x = " << group.getX() << "\n";
 }
