@@ -147,8 +147,7 @@ bool sameShownState (const OutputStrip::ChannelMeter& a, const OutputStrip::Chan
 
 OutputStrip::OutputStrip (LevelMeterSource& meterSource, std::vector<juce::Component*> stackedKnobs,
                           const juce::String& titleText)
-    : source (meterSource),
-      reader (meterSource),
+    : reader (meterSource),
       knobs (std::move (stackedKnobs)),
       title (titleText),
       vblank (this, [this] (double timestamp) { tick (timestamp); })

@@ -89,8 +89,9 @@ private:
     void paintMeterBackground (juce::Graphics& g, int finish);
     void resetPeaks();
 
-    LevelMeterSource& source;
-    LevelMeterSource::Reader reader; // this strip's own view of the meter, so other editors' strips take nothing
+    // The strip's own view of the audio thread's meter: another editor's strip on the same processor takes nothing
+    // from it, and closing that editor takes nothing away.
+    LevelMeterSource::Reader reader;
     std::vector<juce::Component*> knobs;
     juce::String title;
     ChannelMeter meters[2];

@@ -217,6 +217,23 @@ TEST_F (SurfacesTest, TrackedCaptionShrinksOnlyWithAWidthLimit)
     EXPECT_FLOAT_EQ (limited.getHeight(), naturalHeight * 0.8f);
 }
 
+TEST_F (SurfacesTest, ALabelReplacesTheBeadsMetalCore)
+{
+    for (const auto shape : { 0, 1 })
+    {
+        const auto centreOf = [shape] (const juce::String& label)
+        {
+            juce::Image image (juce::Image::ARGB, 60, 60, true);
+            juce::Graphics g (image);
+            drawBead (g, { 30.0f, 30.0f }, shape, 10.0f, false, label, 0.0f);
+            return image.getPixelAt (30, 30);
+        };
+
+        EXPECT_GT (centreOf ({}).getBrightness(), 0.3f) << shape;        // the brushed-metal core
+        EXPECT_LT (centreOf (" ").getBrightness(), 0.05f) << shape;      // a label (here blank): black body only
+    }
+}
+
 TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
 {
     for (const auto scale : test::paintScales)
