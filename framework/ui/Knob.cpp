@@ -574,7 +574,11 @@ void Knob::showTextEntry()
     textBox->onFocusLost = [this] { dismissTextEntry(); };
 
     addAndMakeVisible (*textBox);
-    textBox->grabKeyboardFocus();
+
+    // Only a box on the screen can take the keyboard focus.
+    if (textBox->isShowing())
+        textBox->grabKeyboardFocus();
+
     textBox->selectAll();
     repaint();
 }

@@ -65,7 +65,6 @@ protected:
         // CTest runs test processes side by side; only one of them may own the pointer at a time.
         ASSERT_TRUE (pointerLock.enter (60000));
 
-        window.setOpaque (true);
         window.setBounds (200, 200, 240, 160);
         window.addAndMakeVisible (*knob);
         window.addAndMakeVisible (elsewhere);
