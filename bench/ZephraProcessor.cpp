@@ -1,7 +1,10 @@
-// The real processor's processBlock at 48 kHz stereo in 512-sample blocks, beside two yardsticks
-// built only from JUCE's primitives: (a) the floor of the design, the wet and dry 4x oversampler
-// round trips with nothing between them, and (b) a reference chain, one 4x round trip around
-// juce::dsp::LadderFilter (LPF24) with its cutoff set every 16 host samples.
+// The real processor's processBlock in stereo 512-sample blocks (48 kHz, and the worst case at
+// 192 kHz too), beside two yardsticks built only from JUCE's primitives: (a) the floor of the
+// design, the wet and dry 4x oversampler round trips with nothing between them (measured again
+// beside the 192 kHz case), and (b) a reference chain, one 4x round trip around
+// juce::dsp::LadderFilter (LPF24) with its cutoff set every 16 host samples. The summary gives each
+// case's cost per host sample as a ratio to both, which holds steady on a shared machine where
+// absolute speeds drift.
 
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"

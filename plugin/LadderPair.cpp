@@ -65,8 +65,9 @@ namespace
     }
 
     //==============================================================================
-    // The kernels' exponential, logarithm and tanh (FilterMath.h), step for step, in both lanes.
-    Lanes expOfNonPositive (Lanes x) noexcept
+    // The kernels' exponential, logarithm and tanh (FilterMath.h), step for step, in both lanes;
+    // inlined so the sample loop can overlap them with the rest of the step.
+    [[gnu::always_inline]] inline Lanes expOfNonPositive (Lanes x) noexcept
     {
         constexpr double stepsPerLn2 = 92.332482616893657;
         constexpr double roundingShifter = 6755399441055744.0;
@@ -95,7 +96,7 @@ namespace
         return scale + scale * expRMinusOne;
     }
 
-    Lanes log1pOfUnitInterval (Lanes z) noexcept
+    [[gnu::always_inline]] inline Lanes log1pOfUnitInterval (Lanes z) noexcept
     {
         constexpr double roundingShifter = 6755399441055744.0;
         constexpr double pointsPerUnit = 128.0;
@@ -119,7 +120,7 @@ namespace
         return logOfPoint + (low + r4 * high);
     }
 
-    Lanes logCosh (Lanes a) noexcept
+    [[gnu::always_inline]] inline Lanes logCosh (Lanes a) noexcept
     {
         constexpr double ln2 = 0.6931471805599453;
         const auto m = magnitude (a);
@@ -129,13 +130,13 @@ namespace
     /** tanh of a non-negative argument as (1 - e^-2a) / (1 + e^-2a): exact to double rounding in
         absolute terms, which is what the knee and the blend need. NaN stays NaN.
     */
-    Lanes tanhOfNonNegative (Lanes a) noexcept
+    [[gnu::always_inline]] inline Lanes tanhOfNonNegative (Lanes a) noexcept
     {
         const auto e = expOfNonPositive (a * -2.0);
         return divide (Lanes::expand (1.0) - e, Lanes::expand (1.0) + e);
     }
 
-    Lanes tanh (Lanes a) noexcept { return withSignOf (tanhOfNonNegative (magnitude (a)), a); }
+    [[gnu::always_inline]] inline Lanes tanh (Lanes a) noexcept { return withSignOf (tanhOfNonNegative (magnitude (a)), a); }
 
     //==============================================================================
     /** The per-sample coefficients of both ladders. */
@@ -153,11 +154,15 @@ namespace
     /** The one-pole gain of the ladders for the cutoffs the glide reaches at one sample. */
     struct GainGlide
     {
-        Lanes cutoff, ratio, end;
+        Lanes cutoff, ratio, end, log2Cutoff, log2Ratio, log2End;
         Lanes compensation, warpLimit, ladderLimit, radiansPerHz;
-        bool scalarWarp = false;
-        const FilterSlot* slot = nullptr;
-        FilterType type = FilterType::lp24;
+        bool bends = false;
+        double bendCurvature = 0.0;
+
+        static constexpr double log2WarpStart = 13.965784284662087;    // log2 (16000)
+        static constexpr double log2WarpTop = 0.32192809488736235;     // log2 (1.25): 20 kHz over 16 kHz
+        static constexpr double ln2 = 0.6931471805599453;
+        static constexpr double scaleExponent = 17.0;                   // 2^17 lies above any warped cutoff
 
         Lanes gainAt (int k, int last) noexcept
         {
@@ -165,15 +170,17 @@ namespace
             cutoff = cutoff * ratio;
             auto c = k == last ? end : cutoff;
 
-            if (scalarWarp)
+            if (bends)
             {
-                // Above 16 kHz the low-pass's warp bends; its curve is evaluated lane by lane.
-                double hz[numLanes];
-
-                for (int lane = 0; lane < numLanes; ++lane)
-                    hz[lane] = warpCutoff (toIndex (type), floatLaneOf (c, lane), slot->sampleRate);
-
-                c = pair (hz[0], hz[1]);
+                // The low-pass's bend above 16 kHz, in log frequency (warpCutoff's curve):
+                // w = (max (S, P) - P) q^2 + q P with q = min (log2 (f / 16 kHz) / P, 1); lanes
+                // below 16 kHz keep the glide's own value.
+                log2Cutoff = log2Cutoff + log2Ratio;
+                const auto over = (k == last ? log2End : log2Cutoff) - log2WarpStart;
+                const auto q = Lanes::max (Lanes::expand (0.0), Lanes::min (over * (1.0 / log2WarpTop), Lanes::expand (1.0)));
+                const auto w = q * q * bendCurvature + q * log2WarpTop;
+                const auto bent = expOfNonPositive ((w + (log2WarpStart - scaleExponent)) * ln2) * std::exp2 (scaleExponent);
+                c = select (Lanes::greaterThan (over, Lanes::expand (0.0)), bent, c);
             }
             else
             {
@@ -191,13 +198,14 @@ namespace
     };
 
     constexpr double warpStartHz = 16000.0;
+    constexpr double warpCeilingHz = 79380.0;          // the low-passes' top at 44.1 kHz
     constexpr double hostRateLimit = 0.45 * 0.25;      // of the oversampled rate
     constexpr double ladderCutoffLimit = 0.45;         // of the oversampled rate
     constexpr double pi = 3.14159265358979;
-} // namespace
 
-bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
-                    int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
+[[gnu::always_inline]] inline void runLadderStep (FilterSlot& slot, FilterType type, const float* const* input,
+                                                 float* const* output, int numChannels, int numSamples,
+                                                 const LadderStepGlide& glide) noexcept
 {
     const auto highPass = type == FilterType::hp24;
     const auto lanesInUse = std::clamp (numChannels, 1, numLanes);
@@ -239,6 +247,7 @@ bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input
         const auto fs = slot.sampleRate;
         const auto lp = type == FilterType::lp24;
         double start[numLanes], ratio[numLanes], end[numLanes], compensation[numLanes];
+        double startLog[numLanes], slopeLog[numLanes], endLog[numLanes];
         auto top = 0.0f;
 
         for (int lane = 0; lane < numLanes; ++lane)
@@ -251,8 +260,15 @@ bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input
             end[lane] = glide.endCutoffHz[ch];
             const auto factor = static_cast<double> (slot.ladderCompensation[ch]);
             compensation[lane] = lp ? 1.0 / factor : factor;
+            endLog[lane] = std::log2 (end[lane]);
+            startLog[lane] = glide.changed[ch] ? static_cast<double> (from) : endLog[lane];
+            slopeLog[lane] = static_cast<double> (slope);
             top = std::max ({ top, from, glide.endLog2Cutoff[ch] });
         }
+
+        gains.log2Cutoff = pair (startLog[0], startLog[1]);
+        gains.log2Ratio = pair (slopeLog[0], slopeLog[1]);
+        gains.log2End = pair (endLog[0], endLog[1]);
 
         gains.cutoff = pair (start[0], start[1]);
         gains.ratio = pair (ratio[0], ratio[1]);
@@ -262,9 +278,10 @@ bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input
         gains.ladderLimit = Lanes::expand (std::min (ladderCutoffLimit * fs,
                                                      static_cast<double> (FilterSlot::maximumCutoffRatio) * fs));
         gains.radiansPerHz = Lanes::expand (pi / fs);
-        gains.scalarWarp = lp && ! (std::exp2 (top) <= warpStartHz);
-        gains.slot = &slot;
-        gains.type = type;
+        gains.bends = lp && ! (std::exp2 (top) <= warpStartHz);
+        const auto ceiling = static_cast<float> (std::min (ladderCutoffLimit * fs, warpCeilingHz));
+        const auto topBend = std::log2 (static_cast<double> (ceiling) / warpStartHz);
+        gains.bendCurvature = std::max (topBend, GainGlide::log2WarpTop) - GainGlide::log2WarpTop;
     }
 
     float drive = l0.drive;
@@ -382,11 +399,55 @@ bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input
         ladder.adaaBlend = blend;
         ladder.g = floatLaneOf (g, lane);
     }
+}
+
+// The same step compiled twice: for every x86-64 processor, and with AVX2 and fused multiply-add
+// (contracted from the same source) for the processors that have them, chosen at run time.
+void runLadderStepSse2 (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
+                        int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
+{
+    runLadderStep (slot, type, input, output, numChannels, numSamples, glide);
+}
+
+[[gnu::target ("avx2,fma"), gnu::optimize ("fp-contract=fast")]]
+void runLadderStepAvx2Fma (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
+                           int numChannels, int numSamples, const LadderStepGlide& glide) noexcept
+{
+    runLadderStep (slot, type, input, output, numChannels, numSamples, glide);
+}
+
+bool detectAvx2Fma() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// Read once when the module loads, so the audio thread never waits on a first-use guard.
+const bool cpuHasAvx2Fma = detectAvx2Fma();
+} // namespace
+
+bool ladderPairHasWideInstructions() noexcept
+{
+    return cpuHasAvx2Fma;
+}
+
+bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
+                    int numChannels, int numSamples, const LadderStepGlide& glide, bool allowWideInstructions) noexcept
+{
+    if (allowWideInstructions && cpuHasAvx2Fma)
+        runLadderStepAvx2Fma (slot, type, input, output, numChannels, numSamples, glide);
+    else
+        runLadderStepSse2 (slot, type, input, output, numChannels, numSamples, glide);
 
     return true;
 }
 #else
-bool runLadderPair (FilterSlot&, FilterType, const float* const*, float* const*, int, int, const LadderStepGlide&) noexcept
+bool ladderPairHasWideInstructions() noexcept
+{
+    return false;
+}
+
+bool runLadderPair (FilterSlot&, FilterType, const float* const*, float* const*, int, int, const LadderStepGlide&, bool) noexcept
 {
     return false;
 }

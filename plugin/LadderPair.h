@@ -29,9 +29,16 @@ struct LadderStepGlide
     buffers; channel 1 is left alone when `numChannels` is 1. `numSamples` may stop short of the
     step's length (the outgoing slot of a crossfade that ends within the step).
 
+    On processors with AVX2 and fused multiply-add the step runs a build of the same code that
+    uses them, unless `allowWideInstructions` is false (the tests run both).
+
     Returns false, doing nothing, where this build has no vector form (the caller then runs the
     scalar kernel).
 */
 bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
-                    int numChannels, int numSamples, const LadderStepGlide& glide) noexcept;
+                    int numChannels, int numSamples, const LadderStepGlide& glide,
+                    bool allowWideInstructions = true) noexcept;
+
+/** Whether `runLadderPair` has the AVX2 and fused multiply-add build on this processor. */
+bool ladderPairHasWideInstructions() noexcept;
 } // namespace zephra

@@ -202,9 +202,17 @@ TEST (KernelEquivalence, LadderMatchesTheStageByStageFormula)
 
 // The block engine runs the ladders of both channels side by side in SIMD lanes, with its own
 // evaluation of the cutoff glide, the drive ramp and the transcendental functions. Each lane must
-// follow the stage-by-stage formula on its own input, at its own gliding cutoff.
-TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
+// follow the stage-by-stage formula on its own input, at its own gliding cutoff, in the build for
+// every x86-64 processor and, where this one has them, in the one with AVX2 and fused multiply-add.
+class SideBySideLadders : public ::testing::TestWithParam<bool> {};
+
+TEST_P (SideBySideLadders, MatchTheFormulaPerChannel)
 {
+    const auto wide = GetParam();
+
+    if (wide && ! ladderPairHasWideInstructions())
+        GTEST_SKIP() << "this processor has no AVX2 and fused multiply-add";
+
     std::mt19937 rng (23);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     constexpr int stepLength = 64;
@@ -224,7 +232,7 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
             probe.prepare (oversampledRate);
             float buffer[stepLength] {};
             float* channels[] { buffer, buffer };
-            return runLadderPair (probe, toFilterType (type), channels, channels, 1, stepLength, LadderStepGlide {});
+            return runLadderPair (probe, toFilterType (type), channels, channels, 1, stepLength, LadderStepGlide {}, wide);
         }();
 
         if (! supported)
@@ -273,7 +281,7 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
 
             const float* inputs[] { in[0], in[1] };
             float* outputs[] { out[0], out[1] };
-            ASSERT_TRUE (runLadderPair (slot, toFilterType (type), inputs, outputs, numChannels, stepLength, glide));
+            ASSERT_TRUE (runLadderPair (slot, toFilterType (type), inputs, outputs, numChannels, stepLength, glide, wide));
 
             for (int ch = 0; ch < numChannels; ++ch)
             {
@@ -305,9 +313,12 @@ TEST (KernelEquivalence, SideBySideLaddersMatchTheFormulaPerChannel)
 
         EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
             << "type " << type << ", channels " << numChannels << ", res " << resonance << ", drive up to " << maxDriveDb
-            << " dB, gliding " << gliding;
+            << " dB, gliding " << gliding << (wide ? ", AVX2 and FMA" : ", SSE2");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (KernelEquivalence, SideBySideLadders, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Avx2Fma" : "Sse2"; });
 
 // With a still cutoff and no drive the engine runs the state-variable types of both channels side
 // by side; it performs the scalar kernel's operations in the same order, so the two agree exactly,
