@@ -2,6 +2,7 @@
 
 #include "framework/Params.h"
 #include "framework/ui/ControlHelpers.h"
+#include "framework/ui/CorvelEditor.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Plates.h"
 #include "framework/ui/Surfaces.h"
@@ -324,9 +325,33 @@ void ZephraScreen::paint (juce::Graphics& g)
     {
         renderBackground (scale);
         backgroundKey = key;
+        deviceBackground = {};
     }
 
-    corvel::mirel::drawImageSnapped (g, *this, background, {}, scale);
+    // Below two pixels per unit the backdrop would be resampled on every frame, the costliest part
+    // of a frame; a copy at the device's own scale, made once, is blitted pixel for pixel instead.
+    // Not during a live resize, whose every step has another device scale.
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto* editor = findParentComponentOfClass<corvel::CorvelEditor>();
+    const auto resizing = editor != nullptr && editor->liveResize;
+
+    if (deviceScale > 0.0f && deviceScale < scale && ! resizing)
+    {
+        if (! deviceBackground.isValid() || std::abs (deviceBackgroundScale - deviceScale) > 0.001f)
+        {
+            deviceBackground = background.rescaled (std::max (1, juce::roundToInt ((float) getWidth() * deviceScale)),
+                                                    std::max (1, juce::roundToInt ((float) getHeight() * deviceScale)),
+                                                    juce::Graphics::highResamplingQuality);
+            deviceBackgroundScale = deviceScale;
+        }
+
+        corvel::mirel::drawImageSnapped (g, *this, deviceBackground, {}, deviceBackgroundScale);
+    }
+    else
+    {
+        corvel::mirel::drawImageSnapped (g, *this, background, {}, scale);
+    }
+
     drawModulationRange (g);
 }
 

@@ -106,6 +106,8 @@ private:
     corvel::AnimatedValue hintOpacity { 0.0f, 0.0f, 260.0f };
     juce::Image background;
     juce::String backgroundKey;
+    juce::Image deviceBackground;        // `background` at the device scale when that is below its own
+    float deviceBackgroundScale = 0.0f;
     double lastFrameTime = 0.0;
 
     // Bound for the bead's two gestures; the processor turns overlapping gestures into one undo step.
