@@ -87,11 +87,6 @@ double ZephraProcessor::getTailLengthSeconds() const
                               lfoDepthParam->get(), envAmountParam->get());
 }
 
-juce::AudioProcessorEditor* ZephraProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 //==============================================================================
 void ZephraProcessor::prepareDsp (double newSampleRate, int newMaxBlockSize)
 {

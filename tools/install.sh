@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kestrin Filter, installs the VST3 bundle into ~/.vst3 and renders a short demo through the
 # installed bundle with the test host: four seconds of noise through the "Tempo Wobble"
-# factory preset at 120 BPM. Prints the path of the WAV it wrote on its last line.
+# factory preset at 120 BPM; then opens the editor through the installed bundle and saves a
+# screenshot of it beside the WAV. Prints the screenshot's path, then the WAV's on its last line.
 # Usage: tools/install.sh [build-folder]   (default: build/ in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,4 +31,36 @@ output="$buildDir/kestrin-filter-demo.wav"
     || { echo "install: rendering failed; see $buildDir/kestrin-filter-demo.json" >&2; exit 1; }
 
 echo "install: rendered 4 s of noise through \"Tempo Wobble\"" >&2
+
+# The editor needs an X display; without one a private Xvfb with openbox serves (JUCE's X11
+# code needs a window manager to answer its atom requests).
+xvfbPid=""; wmPid=""
+cleanup() { [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null; [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; true; }
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+    done
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfbPid=$!
+    export DISPLAY="$display"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 &
+    wmPid=$!
+    sleep 0.5
+fi
+
+# The same values, half a second of the same noise so the screen shows the live cutoff, then the
+# editor for two seconds.
+screenshot="$buildDir/kestrin-filter-editor.png"
+"$host" "$installed" \
+    --signal noise:-12:7 --seconds 0.5 --rate 48000 --blocks 512 --tempo 120 \
+    --set-text "Type=LP 24" --set-text "Cutoff=400 Hz" --set-text "Resonance=55%" --set-text "LFO Sync=On" \
+    --set-text "LFO Note=1/8" --set-text "LFO Depth=80%" --set-text "Drive=6 dB" --set-text "Output=1.3 dB" \
+    --open-editor 2 --screenshot "$screenshot" > "$buildDir/kestrin-filter-editor.json" \
+    || { echo "install: opening the editor failed; see $buildDir/kestrin-filter-editor.json" >&2; exit 1; }
+
+echo "install: saved a screenshot of the editor, opened through the installed bundle" >&2
+echo "$screenshot"
 echo "$output"

@@ -22,7 +22,8 @@ public:
 };
 }
 
-juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const juce::File& screenshot)
+juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const juce::File& screenshot,
+                      double scale)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         throw HostError ("no display: set DISPLAY (for example under xvfb-run) to open the editor");
@@ -43,6 +44,15 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
         window.setResizable (editor->isResizable(), false);
         window.centreWithSize (window.getWidth(), window.getHeight());
         window.setVisible (true);
+
+        // A hosted editor follows a size change only once its view is attached to the window, as
+        // when a DAW's user drags the window's corner.
+        if (scale > 0.0)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+            window.centreWithSize (window.getWidth(), window.getHeight());
+        }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) std::lround (seconds * 1000.0));
 
@@ -77,6 +87,25 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     o->setProperty ("closed", true);
+
+    // What the user's edits in the window left behind, as the host sees it.
+    juce::Array<juce::var> values;
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        auto entry = juce::var (new juce::DynamicObject());
+        auto* e = entry.getDynamicObject();
+        e->setProperty ("name", parameter->getName (64));
+
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            e->setProperty ("paramID", withId->getParameterID());
+
+        e->setProperty ("value", parameter->getValue());
+        e->setProperty ("valueText", parameter->getCurrentValueAsText());
+        values.add (entry);
+    }
+
+    o->setProperty ("parameters", values);
     return result;
 }
 }

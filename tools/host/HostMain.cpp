@@ -37,7 +37,8 @@
                  "component": { "bytes", "hex" | "base64" },         // the plug-in's own
                  "controller": { "bytes", "hex" | "base64" } },
       "editor": { "hasEditor", "opened", "width", "height", "resizable", "closedByUser",
-                  "screenshot"?, "screenshotSource"?: "screen" | "component", "closed" }
+                  "screenshot"?, "screenshotSource"?: "screen" | "component", "closed",
+                  "parameters": [ { "name", "paramID", "value", "valueText" } ] }
     }
     The state blob is JUCE's host form: XML "VST3PluginState" with the base64 (JUCE's own
     encoding) IComponent and IEditController states; "component" decodes the former, which
@@ -196,7 +197,8 @@ void run (const HostOptions& options, juce::DynamicObject& report)
     }
 
     if (options.editorSeconds >= 0.0)
-        report.setProperty ("editor", showEditor (session.plugin(), options.editorSeconds, options.screenshot));
+        report.setProperty ("editor", showEditor (session.plugin(), options.editorSeconds, options.screenshot,
+                                                        options.editorScale));
 }
 
 void print (const juce::var& report)

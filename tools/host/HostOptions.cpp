@@ -181,6 +181,7 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         }
         else if (arg == "--reload")                    o.reload = true;
         else if (arg == "--open-editor")               number (arg, o.editorSeconds);
+        else if (arg == "--editor-scale")              number (arg, o.editorScale);
         else if (arg == "--screenshot")                o.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (next (arg));
         else if (arg.startsWith ("--"))                error = "unknown option " + arg;
         else if (o.bundle == juce::File())             o.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
@@ -197,6 +198,8 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             error = "--seconds must not be negative";
         else if (o.inputWav != juce::File() && o.signal.isNotEmpty())
             error = "give either --input or --signal, not both";
+        else if (o.editorScale < 0.0)
+            error = "--editor-scale must not be negative";
         else if (o.screenshot != juce::File() && o.editorSeconds < 0.0)
             o.editorSeconds = 0.5;
 
@@ -259,6 +262,7 @@ After processing
   --save-state FILE        write getStateInformation to FILE
   --print-state [hex|base64]   include the state blob in the JSON (default hex)
   --open-editor SECONDS    open the editor in a window, run the message loop, close it
+  --editor-scale S         the host sizes the editor to S times its opening size
   --screenshot FILE.png    snapshot of the editor (opens it for 0.5 s unless given)
 
 Exit codes: 0 success, 1 failure (message in "error" and on stderr), 2 usage error.

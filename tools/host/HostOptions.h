@@ -70,6 +70,7 @@ struct HostOptions
     bool reload = false;
 
     double editorSeconds = -1.0;         // below 0: no editor
+    double editorScale = 0.0;            // above 0: the host sizes the editor to this factor
     juce::File screenshot;
 
     bool wantsProcessing() const { return inputWav != juce::File() || signal.isNotEmpty(); }

@@ -1,0 +1,202 @@
+// The Kestrin Filter editor painted into an image, as a window's repaint would paint it:
+// a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
+// engine's live values, analyser, curve, LFO dot and meters move) at both sizes, beside one frame
+// with the transport stopped and the analyser fallen silent, which should find nothing to repaint.
+
+#include "plugin/ZephraParameters.h"
+#include "plugin/ZephraProcessor.h"
+#include "plugin/ui/ZephraEditor.h"
+#include "support/TemporaryHome.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double frameSeconds = 1.0 / 60.0;
+constexpr int blocksPerFrame = 2;   // 1024 samples: a little more than one 60 Hz frame of audio
+
+/** A processor playing noise through a moving filter, with its editor open at a scale. */
+struct OpenEditor
+{
+    explicit OpenEditor (float editorScale) : scale (editorScale)
+    {
+        processor = std::make_unique<zephra::ZephraProcessor>();
+        processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        set (zephra::ids::type, 0.0f);
+        set (zephra::ids::cutoff, 800.0f);
+        set (zephra::ids::resonance, 50.0f);
+        set (zephra::ids::lfoDepth, 60.0f);
+        set (zephra::ids::lfoRate, 2.0f);
+        set (zephra::ids::stereoPhase, 40.0f);
+
+        editor.reset (dynamic_cast<zephra::ZephraEditor*> (processor->createEditor()));
+        image = juce::Image (juce::Image::ARGB, juce::roundToInt (820.0f * scale), juce::roundToInt (620.0f * scale),
+                             true);
+
+        juce::Random random (7);
+        noise.setSize (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                noise.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+
+        // Warm every cache (plates, backdrop, shadows, LFO image) and the animation state.
+        for (int i = 0; i < 30; ++i)
+            frame (true);
+        paintAll();
+    }
+
+    ~OpenEditor()
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void process()
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocksPerFrame; ++i)
+        {
+            juce::AudioBuffer<float> block;
+            block.makeCopyOf (noise);
+            processor->processBlock (block, midi);
+        }
+    }
+
+    /** One display frame of every animated part, optionally after a frame's worth of audio. */
+    void frame (bool withAudio)
+    {
+        if (withAudio)
+            process();
+
+        clock += frameSeconds;
+        editor->getScreen().updateFrame (clock);
+        editor->getScreen().getAnalyzer().tick (clock);
+        editor->getPlates().getLfoWindow().updateFrame (clock);
+        editor->getOutputStrip().tick (clock);
+    }
+
+    void paintAll()
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor->paintEntireComponent (g, true);
+    }
+
+    /** What a steady frame repaints with audio running: the display (curve and spectrum), the LFO window and
+        the output strip's meter column, each clipped as the window's repaint would clip it. */
+    enum Part { displayPart = 1, lfoPart = 2, stripPart = 4, allParts = 7 };
+
+    void paintMovingParts (int parts = allParts)
+    {
+        auto& content = editor->getContent();
+        const auto display = editor->getScreen().getDisplayArea() + editor->getScreen().getPosition();
+        const auto lfo = content.getLocalArea (&editor->getPlates().getLfoWindow(),
+                                               editor->getPlates().getLfoWindow().getLocalBounds());
+        const auto strip = editor->getOutputStrip().getBounds().withHeight (380);
+        const std::pair<int, juce::Rectangle<int>> areas[] { { displayPart, display }, { lfoPart, lfo },
+                                                             { stripPart, strip } };
+
+        for (const auto& [part, area] : areas)
+        {
+            if ((parts & part) == 0)
+                continue;
+
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (area);
+            editor->paintEntireComponent (g, true);
+        }
+    }
+
+    corvel::test::ScopedTemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    float scale;
+    std::unique_ptr<zephra::ZephraProcessor> processor;
+    std::unique_ptr<zephra::ZephraEditor> editor;
+    juce::Image image;
+    juce::AudioBuffer<float> noise;
+    double clock = 1.0;
+};
+
+void fullRepaint (benchmark::State& state)
+{
+    OpenEditor open (static_cast<float> (state.range (0)) / 100.0f);
+
+    for (auto _ : state)
+        open.paintAll();
+
+    state.SetLabel (std::to_string (state.range (0)) + " %");
+}
+
+void steadyFrame (benchmark::State& state)
+{
+    OpenEditor open (static_cast<float> (state.range (0)) / 100.0f);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        open.process();   // the audio thread's share is not the editor's
+        state.ResumeTiming();
+
+        open.clock += frameSeconds;
+        open.editor->getScreen().updateFrame (open.clock);
+        open.editor->getScreen().getAnalyzer().tick (open.clock);
+        open.editor->getPlates().getLfoWindow().updateFrame (open.clock);
+        open.editor->getOutputStrip().tick (open.clock);
+        open.paintMovingParts();
+    }
+
+    state.SetLabel (std::to_string (state.range (0)) + " %, audio running");
+}
+
+/** The steady frame's paint, one moving part at a time, to show where the time goes. */
+void partPaint (benchmark::State& state)
+{
+    OpenEditor open (static_cast<float> (state.range (0)) / 100.0f);
+    const auto part = static_cast<int> (state.range (1));
+    const char* names[] { "", "display", "LFO window", "", "meter" };
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        open.frame (true);
+        state.ResumeTiming();
+        open.paintMovingParts (part);
+    }
+
+    state.SetLabel (std::to_string (state.range (0)) + " %, " + names[part]);
+}
+
+void idleFrame (benchmark::State& state)
+{
+    OpenEditor open (static_cast<float> (state.range (0)) / 100.0f);
+    open.processor->liveLfoRateHz.store (0.0f);
+
+    // Let the analyser fall silent and every animation come to rest.
+    for (int i = 0; i < 600; ++i)
+        open.frame (false);
+
+    for (auto _ : state)
+        open.frame (false);
+
+    state.SetLabel (std::to_string (state.range (0)) + " %, transport stopped");
+}
+} // namespace
+
+BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (steadyFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (partPaint)->ArgsProduct ({ { 100, 200 }, { 1, 2, 4 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (idleFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);

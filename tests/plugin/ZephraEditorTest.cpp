@@ -1,0 +1,109 @@
+#include "plugin/ui/ZephraEditor.h"
+
+#include "ZephraHarness.h"
+#include "framework/ui/Theme.h"
+#include "support/GuiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace zephra
+{
+namespace
+{
+struct EditorFixture : ::testing::Test
+{
+    EditorFixture()
+    {
+        editor.reset (dynamic_cast<ZephraEditor*> (engine.processor->createEditor()));
+    }
+
+    ~EditorFixture() override
+    {
+        editor.reset();
+        corvel::test::pumpPendingMessages();
+    }
+
+    test::Engine engine;
+    std::unique_ptr<ZephraEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorFixture, OpensInTheMirelSkinAtTheBaseSize)
+{
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (corvel::theme().skin, static_cast<int> (corvel::Skin::mirel));
+    EXPECT_EQ (editor->getWidth(), 820);
+    EXPECT_EQ (editor->getHeight(), 620);
+
+    // A second editor of the same processor opens in the same skin.
+    std::unique_ptr<juce::AudioProcessorEditor> second (engine.processor->createEditor());
+    EXPECT_NE (dynamic_cast<ZephraEditor*> (second.get()), nullptr);
+    EXPECT_EQ (corvel::theme().skin, static_cast<int> (corvel::Skin::mirel));
+}
+
+TEST_F (EditorFixture, BaseSizeLayout)
+{
+    EXPECT_EQ (editor->getOutputStrip().getBounds(), juce::Rectangle<int> (722, 70, 76, 500));
+    EXPECT_EQ (editor->getScreen().getBounds(), juce::Rectangle<int> (0, 52, 716, 536));
+    EXPECT_EQ (editor->getPlates().getBounds(), juce::Rectangle<int> (0, 52, 716, 536));
+    EXPECT_EQ (editor->getPlates().plateBounds[0], juce::Rectangle<int> (22, 204, 682, 150));
+    EXPECT_EQ (editor->getPlates().plateBounds[1], juce::Rectangle<int> (22, 368, 682, 150));
+    EXPECT_EQ (editor->getScreen().getDisplayArea(), juce::Rectangle<int> (22, 10, 682, 180));
+    EXPECT_EQ (editor->getScreen().getAnalyzer().getBounds(), juce::Rectangle<int> (22, 10, 682, 180));
+
+    EXPECT_EQ (editor->getOutputKnob().getParameter().paramID, "output");
+    EXPECT_EQ (editor->getOutputKnob().getProperties()["corvelHelp"].toString(), "Output: level after processing");
+    EXPECT_EQ (editor->getOutputKnob().getParentComponent(), &editor->getOutputStrip());
+}
+
+TEST_F (EditorFixture, ClicksBetweenAndAboveThePlatesReachTheScreen)
+{
+    auto& content = *editor->getScreen().getParentComponent();
+    auto& plates = editor->getPlates();
+
+    struct RouteCase
+    {
+        juce::Point<int> point;   // in the content's coordinates
+        juce::Component* expected;
+    };
+    const RouteCase cases[] {
+        { { 300, 120 }, &editor->getScreen() },       // the display, above the filter plate
+        { { 300, 52 + 361 }, &editor->getScreen() },  // the gap between the plates
+        { { 10, 300 }, &editor->getScreen() },        // the margin left of the plates
+        { { 150, 52 + 320 }, &plates },               // bare filter plate, between dropdown and first knob
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* hit = content.getComponentAt (c.point);
+        EXPECT_EQ (hit, c.expected) << c.point.toString() << " hit " << (hit != nullptr ? hit->getName() : "nothing");
+    }
+
+    auto* knob = plates.knobs()[0];
+    const auto knobCentre = content.getLocalPoint (knob, knob->getLocalBounds().getCentre());
+    EXPECT_EQ (content.getComponentAt (knobCentre), knob);
+}
+
+TEST_F (EditorFixture, FinishComesFromTheStateAndSurvivesReopening)
+{
+    auto& state = engine.processor->parameters.state;
+    EXPECT_EQ (editor->getPlates().getFinish(), corvel::mirel::Finish::purple) << "no property: purple";
+
+    state.setProperty (corvel::mirel::ids::finish, 0, nullptr);
+    EXPECT_EQ (editor->getPlates().getFinish(), corvel::mirel::Finish::black);
+    EXPECT_EQ (editor->getOutputStrip().getFinish(), 0);
+
+    editor.reset();
+    editor.reset (dynamic_cast<ZephraEditor*> (engine.processor->createEditor()));
+    EXPECT_EQ (editor->getPlates().getFinish(), corvel::mirel::Finish::black);
+}
+
+TEST_F (EditorFixture, PaintsAtEveryScale)
+{
+    for (auto scale : corvel::test::paintScales)
+    {
+        const auto image = corvel::test::paintToImage (*editor, scale);
+        EXPECT_TRUE (corvel::test::pixelAt (image, { 400.0f, 300.0f }, scale).isOpaque()) << scale;
+    }
+}
+} // namespace zephra
