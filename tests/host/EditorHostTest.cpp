@@ -1,3 +1,4 @@
+#include "tests/support/DisplayLock.h"
 #include "tests/support/HostRunner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +87,9 @@ TEST_F (TestBundleEditor, OpensAtTheStoredInterfaceSizeAndIsPhotographed)
         double scale;
         int width, height;
     } cases[] { { 0.75, 615, 465 }, { 1.0, 820, 620 }, { 2.0, 1640, 1240 } };
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
 
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 // xdotool. Skipped without a display.
 
 #include "plugin/ui/ScreenModel.h"
+#include "support/DisplayLock.h"
 #include "support/HostRunner.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -39,7 +40,8 @@ juce::String xdotool (const juce::StringArray& arguments)
 /** The editor's window once the host has mapped it. */
 juce::String findEditorWindow()
 {
-    for (int attempt = 0; attempt < 100; ++attempt)
+    // The host may take a while to start on a busy machine: CTest runs other test processes beside it.
+    for (int attempt = 0; attempt < 600; ++attempt)
     {
         const auto found = xdotool ({ "search", "--onlyvisible", "--name", "^Kestrin Filter$" });
 
@@ -80,6 +82,9 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     snapshot.mix = 100.0f;
     snapshot.sampleRate = 48000.0;
     const auto bead = zephra::ScreenModel { snapshot, 682.0f, 180.0f }.beadPosition() + juce::Point<float> (22.0f, 62.0f);
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
 
     juce::String failure;
     std::thread user ([&]
@@ -144,6 +149,8 @@ TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
         int width, height;
     };
     const SizeCase cases[] { { "0.75", 615, 465 }, { "1", 820, 620 }, { "2", 1640, 1240 } };
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
 
     for (const auto& c : cases)
     {

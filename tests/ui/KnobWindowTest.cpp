@@ -3,6 +3,7 @@
 // hides and puts back, the global listener that closes the value box). Skipped without a display or xdotool.
 
 #include "framework/ui/Knob.h"
+#include "tests/support/DisplayLock.h"
 
 #include "tests/ui/ControlsFixture.h"
 
@@ -63,7 +64,8 @@ protected:
             GTEST_SKIP() << "needs a display and xdotool";
 
         // CTest runs test processes side by side; only one of them may own the pointer at a time.
-        ASSERT_TRUE (pointerLock.enter (60000));
+        displayLock = std::make_unique<test::ScopedDisplayLock>();
+        ASSERT_TRUE (displayLock->isHeld());
 
         window.setBounds (200, 200, 240, 160);
         window.addAndMakeVisible (*knob);
@@ -83,7 +85,7 @@ protected:
 
         knob.reset();
         window.removeFromDesktop();
-        pointerLock.exit();
+        displayLock.reset();
     }
 
     juce::Point<int> onScreen (juce::Component& c, juce::Point<float> local)
@@ -91,7 +93,7 @@ protected:
         return c.localPointToGlobal (local).roundToInt();
     }
 
-    juce::InterProcessLock pointerLock { "corvel-test-pointer" };
+    std::unique_ptr<test::ScopedDisplayLock> displayLock;
     ControlsProduct product;
     juce::Component window, elsewhere;
     std::unique_ptr<RecordingKnob> knob = std::make_unique<RecordingKnob> (product.param ("drive"),

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "tests/support/DisplayLock.h"
 
 #include <vector>
 
@@ -298,7 +299,11 @@ protected:
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs a display";
+
+        displayLock = std::make_unique<test::ScopedDisplayLock>();
     }
+
+    std::unique_ptr<test::ScopedDisplayLock> displayLock;
 };
 
 TEST_F (OnScreen, ClosingWithTheSettingsMenuOpen)

@@ -3,6 +3,7 @@
 #include "framework/ui/Theme.h"
 
 #include "tests/support/GuiHarness.h"
+#include "tests/support/DisplayLock.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -48,6 +49,7 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             return false;
 
+        displayLock = std::make_unique<corvel::test::ScopedDisplayLock>();
         analyzer->addToDesktop (0);
         analyzer->setVisible (true);
         return analyzer->isShowing();
@@ -85,6 +87,7 @@ protected:
 
     std::unique_ptr<AnalyzerFifo> first = std::make_unique<AnalyzerFifo>();
     std::unique_ptr<AnalyzerFifo> second = std::make_unique<AnalyzerFifo>();
+    std::unique_ptr<corvel::test::ScopedDisplayLock> displayLock;
     std::unique_ptr<SpectrumAnalyzer> analyzer;
     juce::Random random { 5 };
     juce::AudioBuffer<float> block { 1, samplesPerFrame };
