@@ -123,6 +123,19 @@ void CorvelProcessor::processWhileBypassed (juce::AudioBuffer<float>&) {}
 
 void CorvelProcessor::upgradeState (juce::ValueTree&, int) {}
 
+CorvelProcessor::InternalsForTests CorvelProcessor::internalsForTests() const noexcept
+{
+    return { latencySamples,
+             dryDelay.getDelay(), dryDelay.getFadeRemaining(), dryDelay.getPendingDelay(),
+             wetGain.getCurrentValue(),
+             wetFadeRemaining, wetMuteSamples, latencyTrackedSamples,
+             { lastOutput[0], lastOutput[1] },
+             lastBlockTime,
+             expectedHostPosition,
+             firstBlock, resetRequested.load(),
+             openGestures.size() };
+}
+
 float CorvelProcessor::getUiScale() const
 {
     return (float) parameters.state.getProperty (ids::uiScale, 1.0);

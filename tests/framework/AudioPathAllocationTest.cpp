@@ -12,7 +12,7 @@ int allocationsIn (AudioPathRig<>& rig, int length, juce::int64 seed)
 {
     auto input = Stereo::noise (length, seed);
     juce::AudioBuffer<float> buffer (2, length);
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 2 && length > 0; ++c)   // an empty block has no samples to copy (and no data pointer)
         buffer.copyFrom (c, 0, input.channel[c].data(), length);
     juce::MidiBuffer midi;
 

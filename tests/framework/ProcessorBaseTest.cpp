@@ -52,7 +52,7 @@ TEST_F (ProcessorBase, HostAnswers)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);   // no sample rate before the first prepare
 
     processor.reset();
-    EXPECT_TRUE (processor.resetRequested.load());
+    EXPECT_TRUE (processor.internalsForTests().resetRequested);
 }
 
 struct LayoutCase
@@ -159,7 +159,7 @@ TEST_F (ProcessorBase, GesturesFromOtherThreadsAreIgnored)
     });
     other.join();
 
-    EXPECT_TRUE (processor.openGestures.empty());
+    EXPECT_EQ (processor.internalsForTests().openGestures, 0u);
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 
