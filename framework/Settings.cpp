@@ -31,10 +31,24 @@ juce::File settingsFileLocation()
    #endif
 }
 
+namespace
+{
+/** The file's save timer must not outlive the library's message system, so the shared file goes
+    with the library's other shutdown objects (saving what is pending) instead of lasting until
+    static destruction; a later use opens it again from disk. */
+struct SharedSettingsFile : private juce::DeletedAtShutdown
+{
+    juce::PropertiesFile file { settingsFileLocation(), settingsFileOptions() };
+
+    ~SharedSettingsFile() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON_INLINE (SharedSettingsFile, false)
+};
+} // namespace
+
 juce::PropertiesFile& getSettingsFile()
 {
-    static juce::PropertiesFile file (settingsFileLocation(), settingsFileOptions());
-    return file;
+    return SharedSettingsFile::getInstance()->file;
 }
 
 } // namespace corvel

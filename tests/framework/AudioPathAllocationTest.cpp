@@ -25,6 +25,8 @@ TEST (AudioPathAllocation, TheCounterSeesAllocations)
 {
     static std::unique_ptr<juce::AudioBuffer<float>> escaped;   // kept alive so the pair is not elided
     long allocations = 0;
+    escaped = std::make_unique<juce::AudioBuffer<float>> (2, 64);   // first uses set up state of their own
+    escaped.reset();
     {
         ScopedAllocationCounter counter;
         escaped = std::make_unique<juce::AudioBuffer<float>> (2, 64);

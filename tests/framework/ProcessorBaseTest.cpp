@@ -125,7 +125,13 @@ TEST_F (ProcessorBase, ReBegunGestureStartsANewUndoStep)
 
     gain.beginChangeGesture();
     gain.setValueNotifyingHost (0.6f);
-    gain.beginChangeGesture();          // began again without ending
+
+    // Began again without ending, as some hosts do. The library's parameter asserts on a second
+    // begin in a debug build, so the host's call is delivered to the processor's own listener,
+    // which it reaches through its listener base (a cast that ignores the base's private access).
+    auto& listener = (juce::AudioProcessorListener&) processor;
+    listener.audioProcessorParameterChangeGestureBegin (&processor, gain.getParameterIndex());
+
     gain.setValueNotifyingHost (0.7f);
     gain.endChangeGesture();
 

@@ -21,7 +21,9 @@
 #endif
 
 #if CORVEL_COUNT_THROUGH_SANITIZER
- #include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own interface (declared here because GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
 #endif
 
 namespace
