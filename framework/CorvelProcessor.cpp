@@ -36,6 +36,12 @@ CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterL
 CorvelProcessor::~CorvelProcessor()
 {
     removeListener (this);
+
+    // A host may destroy the processor on a thread other than the plug-in's message thread, right
+    // after a state load posted change messages; delivering them now leaves no update pending on
+    // the message thread for objects that are about to go.
+    presetManager.dispatchPendingMessages();
+    undoManager.dispatchPendingMessages();
 }
 
 juce::AudioProcessor::BusesProperties CorvelProcessor::makeBusesProperties (Options options)
