@@ -16,4 +16,8 @@ extern const juce::Identifier snapshot;
 extern const juce::Identifier stateVersion;
 extern const juce::Identifier uiScale;
 extern const juce::Identifier value;
+
+/** The "savedBy" text of saved states and preset files: the version of the plug-in the framework is
+    built into, taken from that plug-in's own build definitions (the project version). */
+inline constexpr const char* writerVersion = JucePlugin_VersionString;
 } // namespace corvel::ids

@@ -36,6 +36,12 @@ CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterL
 CorvelProcessor::~CorvelProcessor()
 {
     removeListener (this);
+
+    // A host may destroy the processor on a thread other than the plug-in's message thread, right
+    // after a state load posted change messages; delivering them now leaves no update pending on
+    // the message thread for objects that are about to go.
+    presetManager.dispatchPendingMessages();
+    undoManager.dispatchPendingMessages();
 }
 
 juce::AudioProcessor::BusesProperties CorvelProcessor::makeBusesProperties (Options options)
@@ -122,6 +128,19 @@ bool CorvelProcessor::copyDrySignal (juce::AudioBuffer<float>&, int, int)
 void CorvelProcessor::processWhileBypassed (juce::AudioBuffer<float>&) {}
 
 void CorvelProcessor::upgradeState (juce::ValueTree&, int) {}
+
+CorvelProcessor::InternalsForTests CorvelProcessor::internalsForTests() const noexcept
+{
+    return { latencySamples,
+             dryDelay.getDelay(), dryDelay.getFadeRemaining(), dryDelay.getPendingDelay(),
+             wetGain.getCurrentValue(),
+             wetFadeRemaining, wetMuteSamples, latencyTrackedSamples,
+             { lastOutput[0], lastOutput[1] },
+             lastBlockTime,
+             expectedHostPosition,
+             firstBlock, resetRequested.load(),
+             openGestures.size() };
+}
 
 float CorvelProcessor::getUiScale() const
 {

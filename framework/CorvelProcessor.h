@@ -97,21 +97,51 @@ public:
     void setUiScale (float scale);
 
     //==============================================================================
-    // Read and written directly by the product and the editor.
+    /** What the framework's own tests observe of the audio path's bookkeeping, copied out at the
+        moment of the call. Not for products or editors: they read the members below. */
+    struct InternalsForTests
+    {
+        int latencySamples;
+        int dryDelaySamples, dryDelayFadeRemaining, dryDelayPending;
+        float wetGain;
+        int wetFadeRemaining, wetMuteSamples, latencyTrackedSamples;
+        float lastOutput[2];
+        juce::uint32 lastBlockTime;
+        juce::int64 expectedHostPosition;
+        bool firstBlock, resetRequested;
+        size_t openGestures;
+    };
+
+    InternalsForTests internalsForTests() const noexcept;
+
+    //==============================================================================
+    // Read and written directly by the product and the editor (message thread, except the atomics
+    // and the meters and analyser feeds, which the audio thread fills).
     juce::UndoManager undoManager { 30000, 30 };
+
+private:
     std::set<int> openGestures;
     /** While above 0, gestures join the undo transaction already begun, so a preset load or an A/B
         switch stays one undo step; see ScopedUndoTransaction. Message thread only. */
     int heldUndoTransactions = 0;
+    friend class ScopedUndoTransaction;
+
+public:
     juce::AudioProcessorValueTreeState parameters;
-    juce::AudioParameterBool* bypassParameter = nullptr;
+
+private:
+    juce::AudioParameterBool* bypassParameter = nullptr;   // the host sees it through getBypassParameter()
     bool monoToStereo = false;
+
+public:
     PresetManager presetManager;
     ABCompare abCompare;
 
     LevelMeterSource inputMeter, outputMeter;
     AnalyzerFifo inputAnalyzer, outputAnalyzer;
 
+private:
+    // The audio path's working state: the audio thread's alone.
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> productDry;
     juce::AudioBuffer<float> sidechainCopy;
@@ -120,15 +150,27 @@ public:
     int latencyFadeSamples = 441;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> deltaGain { 0.0f };
+
+public:
     std::atomic<bool> deltaEnabled { false };
 
     LoudnessMatcher loudnessMatcher;
     std::atomic<bool> levelMatchEnabled { false };
+    /** Set between the two calls of toggleBypassCompare(); the Match chip clears it. Message thread. */
     bool bypassCompareActive = false;
+
+private:
     bool savedLevelMatch = false;
 
     int latencySamples = 0;
+
+protected:
+    /** True while the product's processDsp runs the first block after construction, preparation, a
+        reset, a transport gap or a bypassed block: the product clears its state and jumps its
+        smoothers. */
     bool firstBlock = true;
+
+private:
     std::atomic<bool> resetRequested { false };
     int samplesSinceFirstBlock = 1 << 30;
     int productDryStart = 0;
@@ -149,7 +191,6 @@ public:
     std::atomic<bool> prepared { false };
     std::atomic<bool> preparing { false };
 
-private:
     static BusesProperties makeBusesProperties (Options options);
     static juce::AudioProcessorValueTreeState::ParameterLayout withBypassParameter (
         juce::AudioProcessorValueTreeState::ParameterLayout layout);

@@ -11,7 +11,6 @@ namespace corvel
 namespace
 {
     constexpr int currentStateVersion = 1;
-    constexpr const char* writerVersion = "1.0.12";
 
     /** The library keeps "PARAM" children in the order of its ID table; a saved state lists them in
         the host's parameter order, so that the blob reads like the plug-in's parameter list. */
@@ -81,7 +80,7 @@ void CorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     saved.appendChild (abCompare.createStateNode(), nullptr);
     saved.setProperty (ids::stateVersion, currentStateVersion, nullptr);
-    saved.setProperty (ids::savedBy, writerVersion, nullptr);
+    saved.setProperty (ids::savedBy, ids::writerVersion, nullptr);
 
     if (const auto xml = saved.createXml())
         copyXmlToBinary (*xml, destData);

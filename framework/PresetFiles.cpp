@@ -15,7 +15,6 @@ namespace
     constexpr const char* vendorFolderName = "Tamsel Engineering";
     constexpr const char* userPresetFolderName = "Presets";
     constexpr const char* favouritesFileName = "Favourites.txt";
-    constexpr const char* writerVersion = "1.0.12";
     constexpr int presetFormatVersion = 1;
 
     // File systems limit a file name, not a path, to 255 bytes. A preset is written through a
@@ -133,7 +132,7 @@ juce::ValueTree PresetManager::createPresetTree (const juce::String& description
     if (description.isNotEmpty())
         tree.setProperty (descriptionAttribute, description, nullptr);
 
-    tree.setProperty (ids::savedBy, writerVersion, nullptr);
+    tree.setProperty (ids::savedBy, ids::writerVersion, nullptr);
     return tree;
 }
 

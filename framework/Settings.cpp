@@ -33,25 +33,22 @@ juce::File settingsFileLocation()
 
 namespace
 {
-/** The settings file is a timer (it saves a few seconds after a change), and no timer may outlive the message
-    system: a plain static would be destroyed at unload, after the library has shut its event loop down. Deleted
-    with the library's other shared objects at shutdown, saving what is pending, and made again on the next use. */
-class SettingsFileHolder final : private juce::DeletedAtShutdown
+/** The file's save timer must not outlive the library's message system, so the shared file goes
+    with the library's other shutdown objects (saving what is pending) instead of lasting until
+    static destruction; a later use opens it again from disk. */
+struct SharedSettingsFile : private juce::DeletedAtShutdown
 {
-public:
-    SettingsFileHolder() = default;
-    ~SettingsFileHolder() override { clearSingletonInstance(); }
-
     juce::PropertiesFile file { settingsFileLocation(), settingsFileOptions() };
 
-    JUCE_DECLARE_SINGLETON_INLINE (SettingsFileHolder, false)
-    JUCE_DECLARE_NON_COPYABLE (SettingsFileHolder)
+    ~SharedSettingsFile() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON_INLINE (SharedSettingsFile, false)
 };
 } // namespace
 
 juce::PropertiesFile& getSettingsFile()
 {
-    return SettingsFileHolder::getInstance()->file;
+    return SharedSettingsFile::getInstance()->file;
 }
 
 } // namespace corvel

@@ -21,8 +21,8 @@ juce::PropertiesFile::Options settingsFileOptions();
 /** Where the settings file lives for the current user. */
 juce::File settingsFileLocation();
 
-/** The shared settings file, created on first use and kept until the library shuts down (it saves pending
-    changes then).
+/** The shared settings file, created on first use and kept until the library shuts its message
+    system down (when the last plug-in instance of the module is gone); a later use opens it again.
 
     A missing or unreadable file reads as empty; a failed save is not reported.
 */

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project. Usage: tools/build.sh [build-folder] [cmake --build arguments…]
+# With KESTRIN_SANITIZE=1 a new folder is configured as the Debug build with the address and
+# undefined-behaviour sanitizers and without the benchmarks (they would measure the instrumentation).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 buildDir="${1:-$repo/build}"
@@ -15,7 +17,11 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 if [ ! -f "$buildDir/build.ninja" ]; then
-    cmake -S "$repo" -B "$buildDir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juceDir" >&2
+    configuration=(-DCMAKE_BUILD_TYPE=Release)
+    if [ "${KESTRIN_SANITIZE:-0}" = 1 ]; then
+        configuration=(-DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BUILD_BENCHMARKS=OFF)
+    fi
+    cmake -S "$repo" -B "$buildDir" -G Ninja "${configuration[@]}" -DJUCE_DIR="$juceDir" >&2
 fi
 cmake --build "$buildDir" "$@" >&2
 echo "$buildDir"

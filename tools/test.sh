@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite. Windows open under Xvfb with a small window
-# manager, because JUCE's X11 code needs one to answer its atom requests.
+# Builds everything and runs the whole test suite twice: first the Release build (build/), then the
+# Debug build with the address and undefined-behaviour sanitizers (build-asan/), in which JUCE's
+# assertions and leak detector are live and a failed assertion fails its test. Windows open under
+# Xvfb with a small window manager, because JUCE's X11 code needs one to answer its atom requests.
+# Extra arguments go to both CTest runs (for example -R Preset).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-buildDir="$("$repo/tools/build.sh" "${KESTRIN_BUILD_DIR:-$repo/build}" | tail -n 1)"
+releaseDir="${KESTRIN_BUILD_DIR:-$repo/build}"
+sanitizerDir="${KESTRIN_SANITIZER_BUILD_DIR:-$repo/build-asan}"
 
 xvfbPid=""; wmPid=""
 cleanup() { [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null; [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; true; }
@@ -23,5 +27,16 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 0.5
 fi
 
-cd "$buildDir"
-ctest --output-on-failure -j "$(nproc)" "$@"
+jobs="$(nproc)"
+
+echo "test: Release build" >&2
+buildDir="$("$repo/tools/build.sh" "$releaseDir" | tail -n 1)"
+( cd "$buildDir" && ctest --output-on-failure -j "$jobs" "$@" )
+
+# The sanitizer build leaves out the benchmarks. Its tests carry their sanitizer options (see
+# tests/CMakeLists.txt); the test discovery runs the binaries as well, with these.
+echo "test: Debug build with the address and undefined-behaviour sanitizers" >&2
+buildDir="$(KESTRIN_SANITIZE=1 "$repo/tools/build.sh" "$sanitizerDir" | tail -n 1)"
+export ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$repo/tools/sanitizers/lsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tools/sanitizers/ubsan.supp"
+( cd "$buildDir" && ctest --output-on-failure -j "$jobs" "$@" )

@@ -12,7 +12,7 @@ int allocationsIn (AudioPathRig<>& rig, int length, juce::int64 seed)
 {
     auto input = Stereo::noise (length, seed);
     juce::AudioBuffer<float> buffer (2, length);
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 2 && length > 0; ++c)   // an empty block has no samples to copy (and no data pointer)
         buffer.copyFrom (c, 0, input.channel[c].data(), length);
     juce::MidiBuffer midi;
 
@@ -25,6 +25,8 @@ TEST (AudioPathAllocation, TheCounterSeesAllocations)
 {
     static std::unique_ptr<juce::AudioBuffer<float>> escaped;   // kept alive so the pair is not elided
     long allocations = 0;
+    escaped = std::make_unique<juce::AudioBuffer<float>> (2, 64);   // first uses set up state of their own
+    escaped.reset();
     {
         ScopedAllocationCounter counter;
         escaped = std::make_unique<juce::AudioBuffer<float>> (2, 64);

@@ -43,7 +43,7 @@ TEST_F (AudioPath, BypassOnFadesLinearlyThenPassesTheInputDelayedByTheLatencyBit
 
     EXPECT_EQ (callsAfterRamp, callsBefore + 3) << "the ramp ends in the third block";
     EXPECT_EQ (processor.processCalls, callsAfterRamp) << "processDsp ran while bypassed";
-    EXPECT_TRUE (processor.firstBlock);
+    EXPECT_TRUE (processor.internalsForTests().firstBlock);
 
     for (int c = 0; c < 2; ++c)
         for (int i = latency; i < input.size(); ++i)
@@ -285,8 +285,8 @@ TEST_F (AudioPath, AZeroLengthBlockKeepsTheBlockEndButTakesItsPosition)
     head.playing = true;
     head.samplePosition = 1000;
     process (Stereo::noise (block, 1), block);
-    const float last[2] { processor.lastOutput[0], processor.lastOutput[1] };
-    const auto time = processor.lastBlockTime;
+    const float last[2] { processor.internalsForTests().lastOutput[0], processor.internalsForTests().lastOutput[1] };
+    const auto time = processor.internalsForTests().lastBlockTime;
 
     ManualClock::advance (20);
     head.samplePosition = 5000;
@@ -294,10 +294,10 @@ TEST_F (AudioPath, AZeroLengthBlockKeepsTheBlockEndButTakesItsPosition)
     juce::MidiBuffer midi;
     processor.processBlock (empty, midi);
 
-    EXPECT_EQ (processor.lastOutput[0], last[0]);
-    EXPECT_EQ (processor.lastOutput[1], last[1]);
-    EXPECT_EQ (processor.lastBlockTime, time);
-    EXPECT_EQ (processor.expectedHostPosition, 5000);
+    EXPECT_EQ (processor.internalsForTests().lastOutput[0], last[0]);
+    EXPECT_EQ (processor.internalsForTests().lastOutput[1], last[1]);
+    EXPECT_EQ (processor.internalsForTests().lastBlockTime, time);
+    EXPECT_EQ (processor.internalsForTests().expectedHostPosition, 5000);
 }
 
 //==============================================================================
@@ -337,8 +337,8 @@ TEST_F (Latency, ChangesJumpWhileOnlyTheProcessedSignalIsHeardAndCrossfadeOtherw
         process (Stereo::noise (4 * block, 2), block);
 
         processor.setLatency (64);
-        EXPECT_EQ (processor.dryDelay.getDelay(), 64) << c.name;
-        EXPECT_EQ (processor.dryDelay.getFadeRemaining(), c.expectFade ? 480 : 0) << c.name;
+        EXPECT_EQ (processor.internalsForTests().dryDelaySamples, 64) << c.name;
+        EXPECT_EQ (processor.internalsForTests().dryDelayFadeRemaining, c.expectFade ? 480 : 0) << c.name;
     }
 }
 
@@ -350,13 +350,13 @@ TEST_F (Latency, ASecondChangeDuringTheCrossfadeWaitsAndAThirdReplacesIt)
 
     processor.setLatency (64);
     processor.setLatency (96);
-    EXPECT_EQ (processor.dryDelay.getPendingDelay(), 96);
+    EXPECT_EQ (processor.internalsForTests().dryDelayPending, 96);
     processor.setLatency (128);
-    EXPECT_EQ (processor.dryDelay.getPendingDelay(), 128);
+    EXPECT_EQ (processor.internalsForTests().dryDelayPending, 128);
 
     process (Stereo::noise (480, 3), 480);
-    EXPECT_EQ (processor.dryDelay.getDelay(), 128);
-    EXPECT_EQ (processor.dryDelay.getFadeRemaining(), 480) << "the waiting change starts when the first ends";
+    EXPECT_EQ (processor.internalsForTests().dryDelaySamples, 128);
+    EXPECT_EQ (processor.internalsForTests().dryDelayFadeRemaining, 480) << "the waiting change starts when the first ends";
 }
 
 TEST_F (Latency, ALatencyBeyondTheDryLimitIsReportedInFullButDelaysBy65536)
@@ -366,7 +366,7 @@ TEST_F (Latency, ALatencyBeyondTheDryLimitIsReportedInFullButDelaysBy65536)
     processor.prepareToPlay (rate, block);
 
     EXPECT_EQ (processor.getLatencySamples(), 100000);
-    EXPECT_EQ (processor.dryDelay.getDelay(), 65536);
+    EXPECT_EQ (processor.internalsForTests().dryDelaySamples, 65536);
 
     const auto input = Stereo::noise (70000, 9);
     const auto output = process (input, block);
@@ -383,7 +383,7 @@ TEST_F (Latency, TheHostKeepsTheProductsOwnAnswerOutsidePreparation)
 
     processor.setLatency (20);
     EXPECT_EQ (processor.getLatencySamples(), 30);
-    EXPECT_EQ (processor.latencySamples, 20);
+    EXPECT_EQ (processor.internalsForTests().latencySamples, 20);
 
     processor.ownAnswer = 40;
     processor.setLatency (40);
@@ -403,10 +403,10 @@ TEST_F (AudioPath, ALatencyRiseDuringPlaybackFadesOutFromTheCurrentGainThenMutes
 
     setBypass (false);
     process (Stereo::constant (2 * block, 1.0f, 1.0f), block);
-    ASSERT_EQ (processor.latencyTrackedSamples, 1024);
+    ASSERT_EQ (processor.internalsForTests().latencyTrackedSamples, 1024);
 
     // The ramp has run 960 of its 1440 steps after the 64-sample mute: a wet share of 2/3.
-    const auto startGain = processor.wetGain.getCurrentValue();
+    const auto startGain = processor.internalsForTests().wetGain;
     ASSERT_NEAR (startGain, 960.0f / bypassRamp, 1e-4f);
 
     set ("delay", 1300.0f);
@@ -438,10 +438,10 @@ TEST_F (AudioPath, ALatencyRiseWithinTheTrackedSamplesChangesOnlyTheDelay)
     set ("delay", 264.0f);
     process (Stereo::constant (block, 1.0f, 1.0f), block);
 
-    EXPECT_EQ (processor.wetFadeRemaining, 0);
-    EXPECT_EQ (processor.wetMuteSamples, 0);
-    EXPECT_EQ (processor.latencySamples, 264);
-    EXPECT_EQ (processor.dryDelay.getDelay(), 264);
+    EXPECT_EQ (processor.internalsForTests().wetFadeRemaining, 0);
+    EXPECT_EQ (processor.internalsForTests().wetMuteSamples, 0);
+    EXPECT_EQ (processor.internalsForTests().latencySamples, 264);
+    EXPECT_EQ (processor.internalsForTests().dryDelaySamples, 264);
 }
 
 TEST_F (AudioPath, OneNonFiniteProductSampleNeverSticksInTheLevelMatch)
@@ -495,11 +495,11 @@ TEST_F (AudioPath, BypassCompareForcesLevelMatchAndRestoresIt)
 {
     prepare();
     EXPECT_TRUE (processor.toggleBypassCompare());
-    EXPECT_TRUE (processor.bypassParameter->get());
+    EXPECT_TRUE (processor.getBypassParameter()->getValue() > 0.5f);
     EXPECT_TRUE (processor.levelMatchEnabled);
 
     EXPECT_FALSE (processor.toggleBypassCompare());
-    EXPECT_FALSE (processor.bypassParameter->get());
+    EXPECT_FALSE (processor.getBypassParameter()->getValue() > 0.5f);
     EXPECT_FALSE (processor.levelMatchEnabled);
 
     processor.levelMatchEnabled = true;

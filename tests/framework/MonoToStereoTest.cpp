@@ -156,12 +156,20 @@ INSTANTIATE_TEST_SUITE_P (MonoToStereo, MonoToStereoPaths, ::testing::Bool(),
                           [] (const auto& testInfo) { return testInfo.param ? "Bypassed" : "Processed"; });
 
 //==============================================================================
+// The cases name their buses by channel count (0 disabled, 1 mono, 2 stereo) rather than holding
+// channel sets: the test framework keeps its parameter values for the life of the process, past the
+// point where JUCE's leak detector counts what is still alive, so held sets would read as leaks.
+Set channelSet (int channels)
+{
+    return channels == 0 ? Set::disabled() : Set::canonicalChannelSet (channels);
+}
+
 struct SidechainCase
 {
     const char* name;
     Options options;
-    Set mainInput;
-    Set sidechain;
+    int mainInputChannels;
+    int sidechainChannels;
     int expectedChannels;    // what the product must see; 0 means no sidechain at all
     int blockLength;
 };
@@ -173,10 +181,10 @@ struct MonoToStereoSidechain : MonoToStereo, ::testing::WithParamInterface<Sidec
 TEST_P (MonoToStereoSidechain, TheProductSeesTheSanitisedSidechainAndTheMainSignalStaysItsOwn)
 {
     const auto& param = GetParam();
-    ASSERT_TRUE (create (param.options, param.mainInput, param.sidechain));
+    ASSERT_TRUE (create (param.options, channelSet (param.mainInputChannels), channelSet (param.sidechainChannels)));
 
-    const auto mainChannels = param.mainInput.size();
-    const auto sidechainChannels = param.sidechain.size();
+    const auto mainChannels = param.mainInputChannels;
+    const auto sidechainChannels = param.sidechainChannels;
     const auto hostChannels = juce::jmax (2, mainChannels + sidechainChannels);
     const auto length = param.blockLength;
     constexpr int blocks = 3;
@@ -227,14 +235,14 @@ TEST_P (MonoToStereoSidechain, TheProductSeesTheSanitisedSidechainAndTheMainSign
 
 INSTANTIATE_TEST_SUITE_P (
     MonoToStereo, MonoToStereoSidechain,
-    ::testing::Values (SidechainCase { "StereoWithoutSidechainBus", { false, true }, Set::stereo(), Set::disabled(), 0, block },
-                       SidechainCase { "StereoSidechainDisabled", { true, false }, Set::stereo(), Set::disabled(), 0, block },
-                       SidechainCase { "StereoWithStereoSidechain", { true, false }, Set::stereo(), Set::stereo(), 2, block },
-                       SidechainCase { "MonoWithoutSidechainBus", { false, true }, Set::mono(), Set::disabled(), 0, block },
-                       SidechainCase { "MonoSidechainDisabled", { true, true }, Set::mono(), Set::disabled(), 0, block },
-                       SidechainCase { "MonoWithMonoSidechain", { true, true }, Set::mono(), Set::mono(), 1, block },
-                       SidechainCase { "MonoWithStereoSidechain", { true, true }, Set::mono(), Set::stereo(), 2, block },
-                       SidechainCase { "MonoWithStereoSidechainOversizedBlock", { true, true }, Set::mono(), Set::stereo(), 2,
+    ::testing::Values (SidechainCase { "StereoWithoutSidechainBus", { false, true }, 2, 0, 0, block },
+                       SidechainCase { "StereoSidechainDisabled", { true, false }, 2, 0, 0, block },
+                       SidechainCase { "StereoWithStereoSidechain", { true, false }, 2, 2, 2, block },
+                       SidechainCase { "MonoWithoutSidechainBus", { false, true }, 1, 0, 0, block },
+                       SidechainCase { "MonoSidechainDisabled", { true, true }, 1, 0, 0, block },
+                       SidechainCase { "MonoWithMonoSidechain", { true, true }, 1, 1, 1, block },
+                       SidechainCase { "MonoWithStereoSidechain", { true, true }, 1, 2, 2, block },
+                       SidechainCase { "MonoWithStereoSidechainOversizedBlock", { true, true }, 1, 2, 2,
                                        3 * block }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
@@ -243,7 +251,7 @@ struct ShortBufferCase
 {
     const char* name;
     Options options;
-    Set sidechain;
+    int sidechainChannels;
     int hostChannels;        // fewer than the layout asks for
 };
 
@@ -254,7 +262,7 @@ struct MonoToStereoShortBuffer : MonoToStereo, ::testing::WithParamInterface<Sho
 TEST_P (MonoToStereoShortBuffer, ABufferWithFewerChannelsThanTheLayoutIsNeverReadOrWrittenPastItsEnd)
 {
     const auto& param = GetParam();
-    ASSERT_TRUE (create (param.options, Set::mono(), param.sidechain));
+    ASSERT_TRUE (create (param.options, Set::mono(), channelSet (param.sidechainChannels)));
 
     constexpr int blocks = 3;
     const auto input = noise (blocks * block, 31);
@@ -282,10 +290,10 @@ TEST_P (MonoToStereoShortBuffer, ABufferWithFewerChannelsThanTheLayoutIsNeverRea
 
 INSTANTIATE_TEST_SUITE_P (
     MonoToStereo, MonoToStereoShortBuffer,
-    ::testing::Values (ShortBufferCase { "StereoSidechainInTwoChannels", { true, true }, Set::stereo(), 2 },
-                       ShortBufferCase { "StereoSidechainInOneChannel", { true, true }, Set::stereo(), 1 },
-                       ShortBufferCase { "MonoSidechainInOneChannel", { true, true }, Set::mono(), 1 },
-                       ShortBufferCase { "NoSidechainInOneChannel", { false, true }, Set::disabled(), 1 }),
+    ::testing::Values (ShortBufferCase { "StereoSidechainInTwoChannels", { true, true }, 2, 2 },
+                       ShortBufferCase { "StereoSidechainInOneChannel", { true, true }, 2, 1 },
+                       ShortBufferCase { "MonoSidechainInOneChannel", { true, true }, 1, 1 },
+                       ShortBufferCase { "NoSidechainInOneChannel", { false, true }, 0, 1 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================

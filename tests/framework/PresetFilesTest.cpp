@@ -63,7 +63,7 @@ TEST_F (PresetFilesTest, RootFollowsTheDocumentsFolder)
 TEST_F (PresetFilesTest, SavedPresetHasExactBytes)
 {
     edit ("gain", 2.5f);
-    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    processor.getBypassParameter()->setValueNotifyingHost (1.0f);
 
     ASSERT_TRUE (manager().saveUserPreset ("Bass: Deep?", {}));
 
@@ -71,7 +71,7 @@ TEST_F (PresetFilesTest, SavedPresetHasExactBytes)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (bytesOf (file),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-               "<SNAPSHOT plugin=\"TestProduct\" formatVersion=\"1\" savedBy=\"1.0.12\">\r\n"
+               "<SNAPSHOT plugin=\"TestProduct\" formatVersion=\"1\" savedBy=\"" JucePlugin_VersionString "\">\r\n"
                "  <PARAM id=\"delay\" value=\"64.0\"/>\r\n"
                "  <PARAM id=\"gain\" value=\"2.5\"/>\r\n"
                "</SNAPSHOT>\r\n");
@@ -346,7 +346,7 @@ TEST_F (PresetFilesTest, DefaultFileIsAppliedByANewInstanceWithoutBypass)
     ASSERT_TRUE (manager().saveAsDefault());
     EXPECT_EQ (bytesOf (defaultFile),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-               "<SNAPSHOT plugin=\"TestProduct\" formatVersion=\"1\" savedBy=\"1.0.12\">\r\n"
+               "<SNAPSHOT plugin=\"TestProduct\" formatVersion=\"1\" savedBy=\"" JucePlugin_VersionString "\">\r\n"
                "  <PARAM id=\"delay\" value=\"64.0\"/>\r\n"
                "  <PARAM id=\"gain\" value=\"-9.0\"/>\r\n"
                "</SNAPSHOT>\r\n");
@@ -361,7 +361,7 @@ TEST_F (PresetFilesTest, DefaultFileIsAppliedByANewInstanceWithoutBypass)
     ASSERT_TRUE (defaultFile.replaceWithText ("<SNAPSHOT><PARAM id=\"bypass\" value=\"1\"/><PARAM id=\"delay\" value=\"nan\"/>"
                                               "<PARAM id=\"gain\" value=\"3\"/></SNAPSHOT>"));
     TestProduct edited;
-    EXPECT_FALSE (edited.bypassParameter->get());
+    EXPECT_FALSE (edited.getBypassParameter()->getValue() > 0.5f);
     EXPECT_FLOAT_EQ (value (edited, "delay"), 64.0f);
     EXPECT_FLOAT_EQ (value (edited, "gain"), 3.0f);
 }

@@ -157,7 +157,7 @@ TEST_F (PresetManagerTest, EditedMarkFollowsTheTolerance)
     edit ("gain", 6.02f);       // 0.000417
     EXPECT_FALSE (manager().isEdited());
 
-    processor->bypassParameter->setValueNotifyingHost (1.0f);
+    processor->getBypassParameter()->setValueNotifyingHost (1.0f);
     EXPECT_FALSE (manager().isEdited());
 
     edit ("delay", 65.0f);      // one sample of 4096 is below the tolerance

@@ -52,7 +52,7 @@ TEST_F (ProcessorBase, HostAnswers)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);   // no sample rate before the first prepare
 
     processor.reset();
-    EXPECT_TRUE (processor.resetRequested.load());
+    EXPECT_TRUE (processor.internalsForTests().resetRequested);
 }
 
 struct LayoutCase
@@ -125,7 +125,13 @@ TEST_F (ProcessorBase, ReBegunGestureStartsANewUndoStep)
 
     gain.beginChangeGesture();
     gain.setValueNotifyingHost (0.6f);
-    gain.beginChangeGesture();          // began again without ending
+
+    // Began again without ending, as some hosts do. The library's parameter asserts on a second
+    // begin in a debug build, so the host's call is delivered to the processor's own listener,
+    // which it reaches through its listener base (a cast that ignores the base's private access).
+    auto& listener = (juce::AudioProcessorListener&) processor;
+    listener.audioProcessorParameterChangeGestureBegin (&processor, gain.getParameterIndex());
+
     gain.setValueNotifyingHost (0.7f);
     gain.endChangeGesture();
 
@@ -159,7 +165,7 @@ TEST_F (ProcessorBase, GesturesFromOtherThreadsAreIgnored)
     });
     other.join();
 
-    EXPECT_TRUE (processor.openGestures.empty());
+    EXPECT_EQ (processor.internalsForTests().openGestures, 0u);
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 

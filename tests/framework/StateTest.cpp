@@ -73,7 +73,7 @@ TEST_F (HostState, FreshBlobHasTheWrapperAndTheDocumentedTree)
 
     EXPECT_EQ (xmlTextOf (blob),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-               "<CORVEL_STATE stateVersion=\"1\" savedBy=\"1.0.12\">"
+               "<CORVEL_STATE stateVersion=\"1\" savedBy=\"" JucePlugin_VersionString "\">"
                "<PARAM id=\"delay\" value=\"64.0\"/>"
                "<PARAM id=\"gain\" value=\"0.0\"/>"
                "<PARAM id=\"bypass\" value=\"0.0\"/>"
@@ -110,7 +110,7 @@ TEST_F (HostState, RoundTripRestoresValuesAndLeavesNoSavedOnlyProperties)
 
     const auto again = xmlTextOf (save (restored));
     EXPECT_EQ (again.indexOf ("stateVersion"), again.lastIndexOf ("stateVersion")) << again;
-    EXPECT_TRUE (again.contains ("presetName=\"Loud\" uiScale=\"1.5\" stateVersion=\"1\" savedBy=\"1.0.12\">")) << again;
+    EXPECT_TRUE (again.contains ("presetName=\"Loud\" uiScale=\"1.5\" stateVersion=\"1\" savedBy=\"" JucePlugin_VersionString "\">")) << again;
 }
 
 TEST_F (HostState, LoadingClearsTheUndoHistory)
@@ -260,7 +260,7 @@ TEST_F (HostState, ApplyingASnapshotTouchesOnlyWhatDiffers)
     edit (param (processor, "gain"), 2.0f);
     corvel::applySnapshot (processor.parameters, snapshot);
 
-    EXPECT_FALSE (processor.bypassParameter->get());
+    EXPECT_FALSE (processor.getBypassParameter()->getValue() > 0.5f);
     EXPECT_FLOAT_EQ (value (processor, "gain"), 2.0f);
     EXPECT_FLOAT_EQ (value (processor, "delay"), 2000.0f);
 }
@@ -287,11 +287,11 @@ TEST_F (HostState, ChangesInsideAHeldTransactionAreOneNamedUndoStep)
 
 TEST_F (HostState, ResettingLeavesBypassAlone)
 {
-    processor.bypassParameter->setValueNotifyingHost (1.0f);
+    processor.getBypassParameter()->setValueNotifyingHost (1.0f);
     edit (param (processor, "delay"), 7.0f);
     corvel::resetParametersToDefaults (processor.parameters);
 
-    EXPECT_TRUE (processor.bypassParameter->get());
+    EXPECT_TRUE (processor.getBypassParameter()->getValue() > 0.5f);
     EXPECT_FLOAT_EQ (value (processor, "delay"), 64.0f);
     EXPECT_TRUE (corvel::captureGlobalParameters (processor.parameters, "Zephra", true).empty());
 }

@@ -86,7 +86,7 @@ TEST_F (StateBlob, FreshInstanceWritesTheDocumentedBytes)
     EXPECT_FALSE (xml.containsAnyOf ("\r\n")) << xml;
     EXPECT_EQ (xml,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-               "<CORVEL_STATE stateVersion=\"1\" savedBy=\"1.0.12\">"
+               "<CORVEL_STATE stateVersion=\"1\" savedBy=\"" JucePlugin_VersionString "\">"
                "<PARAM id=\"delay\" value=\"64.0\"/>"
                "<PARAM id=\"gain\" value=\"0.0\"/>"
                "<PARAM id=\"bypass\" value=\"0.0\"/>"

@@ -28,7 +28,7 @@ TEST (PluginIdentity, HostSeesTheProductAndItsSixteenParameters)
 
     EXPECT_EQ (property (run.json, "plugin.name").toString(), "Kestrin Filter");
     EXPECT_EQ (property (run.json, "plugin.vendor").toString(), "Tamsel Engineering");
-    EXPECT_EQ (property (run.json, "plugin.version").toString(), "1.0.12");
+    EXPECT_EQ (property (run.json, "plugin.version").toString(), JucePlugin_VersionString);
     EXPECT_EQ (property (run.json, "plugin.category").toString(), "Fx|Fx|Filter");
     EXPECT_TRUE (property (run.json, "plugin.file").toString().contains ("Kestrin Filter.vst3")) << run.output;
     EXPECT_NEAR ((double) property (run.json, "latency.tailSeconds"), 0.010104, 1.0e-5);

@@ -245,7 +245,7 @@ TEST (ProcessorLfo, FullSpreadPutsTheChannelsInAntiphase)
     size_t agree = 0;
 
     for (size_t i = start; i < run.envelope[0].size(); ++i)
-        agree += (run.envelope[0][i] > 0.05f) == (run.envelope[1][i] > 0.05f) ? 1 : 0;
+        agree += (run.envelope[0][i] > 0.05f) == (run.envelope[1][i] > 0.05f) ? 1u : 0u;
 
     EXPECT_LT ((double) agree / (double) (run.envelope[0].size() - start), 0.05);
     EXPECT_GT (run.meanPeriod (1), 0.0) << "channel 1 never moved";

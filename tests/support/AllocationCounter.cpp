@@ -1,21 +1,30 @@
-// Counts heap allocations. The global operator new and, since the library's buffers allocate
-// through malloc, the C allocation functions are replaced for the whole test executable; they count
-// only on a thread that has switched counting on and otherwise forward to the C library's own
-// allocator, so every other test is unaffected.
+// Counts heap allocations on the threads that switch counting on; every other allocation is only
+// passed through, so the rest of the test executable is unaffected.
+//
+// In a normal build the global operator new and, since the library's buffers allocate through
+// malloc, the C allocation functions are replaced for the whole test executable and forward to the
+// C library's own allocator. Under the address sanitizer that replacement would bypass the
+// sanitizer's allocator (and crash at start-up), so there the count comes from the sanitizer's
+// allocation hook instead, which sees malloc and operator new alike.
 
 #include "AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
 
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
-}
+#if defined (__SANITIZE_ADDRESS__)
+ #define CORVEL_COUNT_THROUGH_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define CORVEL_COUNT_THROUGH_SANITIZER 1
+ #endif
+#endif
+
+#if CORVEL_COUNT_THROUGH_SANITIZER
+// The sanitizer runtime's own interface (declared here because GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+#endif
 
 namespace
 {
@@ -28,6 +37,29 @@ void countAllocation() noexcept
         ++allocationCount;
 }
 } // namespace
+
+#if CORVEL_COUNT_THROUGH_SANITIZER
+
+namespace
+{
+void countSanitizerAllocation (const volatile void*, std::size_t) { countAllocation(); }
+void ignoreSanitizerFree (const volatile void*) {}
+
+// Installed before main(), so the hook is in place before any test asks for a count.
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countSanitizerAllocation,
+                                                                                      ignoreSanitizerFree);
+} // namespace
+
+#else
+
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
 
 extern "C"
 {
@@ -95,6 +127,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __lib
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
 
+#endif
 
 namespace corvel::test
 {

@@ -1,5 +1,7 @@
 #include "tests/support/HostRunner.h"
 
+#include <iostream>
+
 namespace corvel::test
 {
 namespace
@@ -13,6 +15,16 @@ juce::var findReport (const juce::String& output)
                 return parsed;
 
     return {};
+}
+
+/** The host's output is only looked at when a test fails; a JUCE assertion or a sanitizer report
+    inside the host must fail the test even when the run otherwise succeeds, so those lines are
+    passed on to the test's own output, where CTest sees them. */
+void forwardDiagnostics (const juce::String& output)
+{
+    for (auto& line : juce::StringArray::fromLines (output))
+        if (line.contains ("JUCE Assertion failure in") || line.contains ("Sanitizer") || line.contains ("runtime error:"))
+            std::cerr << "corvel_host: " << line << std::endl;
 }
 }
 
@@ -57,6 +69,7 @@ HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
         {
             process.kill();
             run.output = collected.toString();
+            forwardDiagnostics (run.output);
             return run;
         }
 
@@ -67,6 +80,7 @@ HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
     run.exitCode = (int) process.getExitCode();
     run.output = collected.toString();
     run.json = findReport (run.output);
+    forwardDiagnostics (run.output);
     return run;
 }
 }
