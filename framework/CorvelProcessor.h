@@ -115,8 +115,11 @@ public:
     InternalsForTests internalsForTests() const noexcept;
 
     //==============================================================================
-    // Read and written directly by the product and the editor (message thread, except the atomics
-    // and the meters and analyser feeds, which the audio thread fills).
+    // The public members are read and written directly by the product and the editor (message
+    // thread, except the atomics and the meters and analyser feeds, which the audio thread fills).
+    // The members keep one declaration order, the order they are constructed in (the parameter
+    // state before the preset manager and the A/B store that refer to it), so the public and
+    // private ones interleave.
     juce::UndoManager undoManager { 30000, 30 };
 
 private:
