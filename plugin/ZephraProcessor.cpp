@@ -93,14 +93,17 @@ void ZephraProcessor::prepareDsp (double newSampleRate, int newMaxBlockSize)
     sampleRate = newSampleRate;
     maxBlockSize = std::max (newMaxBlockSize, 1);
 
-    wetOversampler.prepare (numProcessedChannels, maxBlockSize);
+    // The oversamplers' latency-matching delay lines take blocks of exactly the channel count they
+    // were prepared for, so they are prepared for the bus layout's (one for a mono layout).
+    preparedChannels = juce::jlimit (1, numProcessedChannels, getMainBusNumOutputChannels());
+    wetOversampler.prepare (preparedChannels, maxBlockSize);
     wetOversampler.setFactor (oversamplingFactorIndex);
     oversampledRate = (double) (1 << wetOversampler.getFactorIndex()) * sampleRate;
 
     const auto latency = wetOversampler.getLatencySamples (oversamplingFactorIndex);
     setLatency (latency);
 
-    dryOversampler.prepare (numProcessedChannels, maxBlockSize);
+    dryOversampler.prepare (preparedChannels, maxBlockSize);
     dryOversampler.setFactor (oversamplingFactorIndex);
 
     dryInput.setSize (numProcessedChannels, maxBlockSize);
@@ -167,7 +170,7 @@ void ZephraProcessor::processDsp (juce::AudioBuffer<float>& main, juce::AudioBuf
 
     readHostPosition();
 
-    const auto numChannels = std::min (main.getNumChannels(), numProcessedChannels);
+    const auto numChannels = std::min (main.getNumChannels(), preparedChannels);
     const auto length = main.getNumSamples();
 
     if (numChannels == 0 || maxBlockSize <= 0)

@@ -66,6 +66,7 @@ private:
     double sampleRate = 44100.0;
     double oversampledRate = 88200.0;
     int maxBlockSize = 0;
+    int preparedChannels = 2;
     OversamplerBank wetOversampler;
     OversamplerBank dryOversampler;
     FilterSlot slots[2];

@@ -173,7 +173,7 @@ TEST_F (EditorBase, AltClickOnBypassComparesAtEqualLoudnessAndRefreshesMatchAtOn
     auto& e = open();
     test::click (e.getBypassChip(), juce::ModifierKeys::altModifier);
 
-    EXPECT_TRUE (processor.bypassParameter->get());
+    EXPECT_GT (processor.getBypassParameter()->getValue(), 0.5f);
     EXPECT_TRUE (processor.levelMatchEnabled.load());
     EXPECT_TRUE (e.getMatchChip().on);
     EXPECT_EQ (e.getMatchChip().getText(), "Match 0.0");

@@ -251,7 +251,7 @@ TEST_F (KnobTest, InteractionTableMakesExactGesturesAndUndoSteps)
         EXPECT_TRUE (recorder.everyChangeInsideGesture()) << c.what;
         EXPECT_NEAR (product.plain (c.id), c.expectedPlain, 0.01f) << c.what;
         EXPECT_FALSE (knob.isDragging()) << c.what;
-        EXPECT_TRUE (product.openGestures.empty()) << c.what;
+        EXPECT_TRUE ((product.internalsForTests().openGestures == 0)) << c.what;
 
         EXPECT_EQ (product.undoAll(), c.undoSteps) << c.what;
         EXPECT_NEAR (product.plain (c.id), c.startPlain, 0.01f) << c.what << " (after undo)";
@@ -313,7 +313,7 @@ TEST_F (KnobTest, DestroyedOrDisabledMidDragEndsTheGesture)
 
         EXPECT_EQ (recorder.ends(), 1) << destroy;
         EXPECT_TRUE (recorder.everyChangeInsideGesture()) << destroy;
-        EXPECT_TRUE (product.openGestures.empty()) << destroy;
+        EXPECT_TRUE ((product.internalsForTests().openGestures == 0)) << destroy;
         EXPECT_FALSE (juce::Desktop::getInstance().getMainMouseSource().isUnboundedMouseMovementEnabled());
 
         // Host automation after the cut-off drag is no longer recorded: one step, which undoes the drag.

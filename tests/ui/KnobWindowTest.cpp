@@ -154,7 +154,7 @@ TEST_F (KnobWindowTest, KnobDestroyedMidDragLeavesUnboundedMode)
     // The owner replaces the knob while the button is still held (the Rate knob when Sync flips).
     knob.reset();
     EXPECT_FALSE (juce::Desktop::getInstance().getMainMouseSource().isUnboundedMouseMovementEnabled());
-    EXPECT_TRUE (product.openGestures.empty());
+    EXPECT_TRUE ((product.internalsForTests().openGestures == 0));
 
     ASSERT_TRUE (xdotool (at (centre + juce::Point<int> (0, -60))));
     ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
