@@ -42,6 +42,7 @@ CorvelProcessor::~CorvelProcessor()
     // the message thread for objects that are about to go.
     presetManager.dispatchPendingMessages();
     undoManager.dispatchPendingMessages();
+    abCompare.dispatchPendingMessages();
 }
 
 juce::AudioProcessor::BusesProperties CorvelProcessor::makeBusesProperties (Options options)

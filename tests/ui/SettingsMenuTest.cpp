@@ -143,6 +143,10 @@ TEST_F (SettingsMenu, ItemActionsDoNothingOnceTheEditorIsGone)
 class TextPrompt : public test::EditorTest
 {
 protected:
+    // Prompts and failure alerts are alert windows with drop shadows, whose X11 code walks the display's
+    // windows: another test's window vanishing meanwhile ends the process with BadWindow.
+    test::ScopedDisplayLock displayLock;
+
     juce::AlertWindow& promptWith (const juce::String& text)
     {
         auto* window = editor->getHeader().getPrompt();

@@ -3,6 +3,12 @@
 #include "HostError.h"
 #include "ScreenGrab.h"
 
+namespace juce::detail
+{
+// JUCE's own message-loop step: dispatches one pending message, or answers false when none is queued.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
 namespace corvel::host
 {
 namespace
@@ -80,6 +86,15 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
         }
 
         window.clearContentComponent();
+    }
+
+    // JUCE's X11 embedding answers a window configuration with a call posted to the message
+    // queue that refers to the embedding component: those calls are let run before the editor
+    // (and the component with it) goes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
     }
 
     // The editor goes before the instance, and the loop runs once more so the plug-in's
