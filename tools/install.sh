@@ -34,22 +34,7 @@ echo "install: rendered 4 s of noise through \"Tempo Wobble\"" >&2
 
 # The editor needs an X display; without one a private Xvfb with openbox serves (JUCE's X11
 # code needs a window manager to answer its atom requests).
-xvfbPid=""; wmPid=""
-cleanup() { [ -n "$wmPid" ] && kill "$wmPid" 2>/dev/null; [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null; true; }
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 120); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-    done
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfbPid=$!
-    export DISPLAY="$display"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-    openbox >/dev/null 2>&1 &
-    wmPid=$!
-    sleep 0.5
-fi
+source "$repo/tools/display.sh" 1920x1080
 
 # The same values, half a second of the same noise so the screen shows the live cutoff, then the
 # editor for two seconds.

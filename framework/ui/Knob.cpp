@@ -120,20 +120,7 @@ Knob::~Knob()
     endDrag();
 
     outsideClickWatcher.onMouseDown = nullptr;
-
-    if (outsideClickWatcher.registered)
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&outsideClickWatcher);
-        outsideClickWatcher.registered = false;
-    }
-
-    if (textBox != nullptr)
-    {
-        textBox->onReturnKey = nullptr;
-        textBox->onEscapeKey = nullptr;
-        textBox->onFocusLost = nullptr;
-        textBox.reset();
-    }
+    closeTextEntry();
 }
 
 //==============================================================================
@@ -594,7 +581,7 @@ void Knob::dismissTextEntry()
         });
 }
 
-void Knob::hideTextEntry()
+void Knob::closeTextEntry()
 {
     if (outsideClickWatcher.registered)
     {
@@ -610,7 +597,11 @@ void Knob::hideTextEntry()
         textBox->onFocusLost = nullptr;
         textBox.reset();
     }
+}
 
+void Knob::hideTextEntry()
+{
+    closeTextEntry();
     giveAwayKeyboardFocus();
     repaint();
 }

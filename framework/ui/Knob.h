@@ -125,6 +125,8 @@ public:
     std::function<juce::String()> valueText;                      // replaces the shown text when non-empty
 
 private:
+    /** Removes the value-entry box and its outside-click watcher, without touching focus or painting. */
+    void closeTextEntry();
     class OutsideClickWatcher final : public juce::MouseListener
     {
     public:
