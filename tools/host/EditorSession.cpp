@@ -1,13 +1,8 @@
 #include "EditorSession.h"
+#include "MessagePump.h"
 
 #include "HostError.h"
 #include "ScreenGrab.h"
-
-namespace juce::detail
-{
-// JUCE's own message-loop step: dispatches one pending message, or answers false when none is queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 namespace corvel::host
 {
@@ -91,11 +86,7 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
     // JUCE's X11 embedding answers a window configuration with a call posted to the message
     // queue that refers to the embedding component: those calls are let run before the editor
     // (and the component with it) goes.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    deliverPendingMessages();
 
     // The editor goes before the instance, and the loop runs once more so the plug-in's
     // deferred clean-up happens while it is still loaded.

@@ -1,4 +1,5 @@
 #include "PluginSession.h"
+#include "MessagePump.h"
 
 #include "HostError.h"
 
@@ -86,8 +87,19 @@ PluginSession::PluginSession (const juce::File& bundle, double rate, int blockSi
     createInstance();
 }
 
+PluginSession::~PluginSession()
+{
+    // What the plug-in posted (change messages after a state load, a latency change for the host) is
+    // delivered before it goes: an instance destroyed with updates pending trips JUCE's threading check.
+    if (instance != nullptr)
+        deliverPendingMessages();
+}
+
 void PluginSession::createInstance()
 {
+    if (instance != nullptr)
+        deliverPendingMessages();
+
     instance.reset();
     juce::String error;
     instance = format.createInstanceFromDescription (description, sampleRate, maximumBlockSize, error);

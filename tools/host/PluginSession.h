@@ -12,6 +12,7 @@ class PluginSession
 {
 public:
     PluginSession (const juce::File& bundle, double sampleRate, int maximumBlockSize);
+    ~PluginSession();
 
     juce::AudioPluginInstance& plugin() noexcept { return *instance; }
     double getSampleRate() const noexcept { return sampleRate; }
