@@ -13,11 +13,6 @@ constexpr float brightFaceThreshold = 0.6f;
 constexpr float pastelFaceThreshold = 0.75f;
 constexpr juce::uint32 warmWhite = 0xfffff8e6;
 
-bool isInstrument()
-{
-    return theme().skin == static_cast<int> (Skin::instrument);
-}
-
 juce::AccessibilityActions pressActions (std::function<void()> press)
 {
     return juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, std::move (press));
@@ -52,7 +47,7 @@ void setHelpText (juce::Component& component, const juce::String& text)
 void drawFocusHalo (juce::Graphics& g, juce::Rectangle<float> bounds, float corner)
 {
     const auto& t = theme();
-    g.setColour (isInstrument() ? t.text : t.accent.primary);
+    g.setColour (isSkin (Skin::instrument) ? t.text : t.accent.primary);
     g.drawRoundedRectangle (bounds.getX() - haloGap, bounds.getY() - haloGap,
                             juce::jmax (bounds.getWidth() + 2.0f * haloGap, 0.0f),
                             juce::jmax (bounds.getHeight() + 2.0f * haloGap, 0.0f), corner + haloGap, haloThickness);
@@ -125,7 +120,7 @@ juce::Colour ledColourFor (juce::Colour fill)
     if (fill.getPerceivedBrightness() < pastelFaceThreshold)
         return juce::Colour (warmWhite);
 
-    return isInstrument() ? theme().activeAccent() : theme().accent.primary;
+    return isSkin (Skin::instrument) ? theme().activeAccent() : theme().accent.primary;
 }
 
 namespace mirel

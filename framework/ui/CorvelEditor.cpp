@@ -49,11 +49,6 @@ Skin resolveSkin()
                                                                                      : Skin::instrument;
 }
 
-bool isSkin (Skin skin)
-{
-    return theme().skin == static_cast<int> (skin);
-}
-
 /** No control takes the keyboard focus when the editor opens. */
 class NoDefaultFocusTraverser final : public juce::KeyboardFocusTraverser
 {

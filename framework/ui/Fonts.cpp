@@ -20,11 +20,6 @@ constexpr float captionKerning = 0.01f;
 constexpr float smallSizeLimit = 13.0f;
 constexpr float smallSizeFloor = 11.0f;
 
-bool isMirel()
-{
-    return theme().skin == static_cast<int> (Skin::mirel);
-}
-
 juce::Font makeFont (juce::Typeface::Ptr typeface, float height, float kerning = 0.0f)
 {
     return juce::Font (juce::FontOptions (typeface).withHeight (height).withKerningFactor (kerning));
@@ -135,7 +130,7 @@ juce::Font titleFont (float size, float weight)
 {
     const int index = weight < 450.0f ? 0 : weight < 550.0f ? 1 : weight < 650.0f ? 2 : weight < 750.0f ? 3 : 4;
 
-    if (isMirel())
+    if (isSkin (Skin::mirel))
         return condensedFont (size, index, false);
 
     // Heavier Geist cuts run wide at heading sizes; they are tracked tighter than the lighter ones.
@@ -147,7 +142,7 @@ juce::Font captionFont (float size)
 {
     size = smallTextSize (size);
 
-    if (isMirel())
+    if (isSkin (Skin::mirel))
         return condensedFont (size, 2, false);
 
     return geistFont (size * geistTextScale, 1, false).withExtraKerningFactor (captionKerning);
@@ -157,7 +152,7 @@ juce::Font valueFont (float size, int weight)
 {
     size = smallTextSize (size);
 
-    if (isMirel())
+    if (isSkin (Skin::mirel))
         return condensedFont (size, weight, true);
 
     return geistFont (size * geistValueScale, weight, true);
@@ -165,7 +160,7 @@ juce::Font valueFont (float size, int weight)
 
 juce::Font textFont (float size, int weight)
 {
-    if (isMirel())
+    if (isSkin (Skin::mirel))
         return interFont (size, weight);
 
     return geistFont (size * geistTextScale, weight, false);

@@ -23,11 +23,6 @@ constexpr float twoLineTextSize = 11.0f; // small enough for two lines in the 30
 constexpr float instrumentRuleThickness = 1.5f;
 constexpr float backgroundAlpha = 0.7f;
 
-bool isInstrumentSkin()
-{
-    return theme().skin == static_cast<int> (Skin::instrument);
-}
-
 int textWidthRoundedUp (const juce::Font& font, const juce::String& text)
 {
     return static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text)));
@@ -122,7 +117,7 @@ juce::Rectangle<int> FooterBar::textBox() const
 
 juce::Font FooterBar::textFontForLine() const
 {
-    return textFont (isInstrumentSkin() ? instrumentTextSize : studioTextSize, 0);
+    return textFont (isSkin (Skin::instrument) ? instrumentTextSize : studioTextSize, 0);
 }
 
 juce::String FooterBar::textForWidth (int boxWidth) const
@@ -139,7 +134,7 @@ void FooterBar::paint (juce::Graphics& g)
     const auto& t = theme();
     const auto w = static_cast<float> (getWidth());
 
-    if (isInstrumentSkin())
+    if (isSkin (Skin::instrument))
     {
         g.setColour (t.text);
         g.fillRect (0.0f, 1.0f, w, instrumentRuleThickness);

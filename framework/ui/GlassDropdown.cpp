@@ -31,11 +31,6 @@ constexpr float iconRoomSlack = 22.4f + 4.0f; // the icon shows only when the te
 constexpr float valueSize = 14.0f;
 constexpr float focusCorner = 3.5f;
 
-bool isMirelSkin()
-{
-    return theme().skin == static_cast<int> (Skin::mirel);
-}
-
 /** "12.5 kHz" splits into the number and its unit; a text whose first word is not a number stays whole. */
 std::pair<juce::String, juce::String> splitNumberAndUnit (const juce::String& text)
 {
@@ -163,7 +158,7 @@ void GlassDropdown::paint (juce::Graphics& g)
     }
 
     const auto [number, unit] = splitNumberAndUnit (getText ? getText() : juce::String());
-    const bool mirelSkin = isMirelSkin();
+    const bool mirelSkin = isSkin (Skin::mirel);
 
     // The icon gives way before the text is squeezed.
     auto textX = inner.getX();

@@ -34,16 +34,6 @@ constexpr float categoryBandShare = 0.52f;
 constexpr const char* makerName = "Tamsel Engineering";
 constexpr const char* logoFile = "tamsel-b.png";
 
-int skinIndex()
-{
-    return theme().skin;
-}
-
-bool isSkin (Skin skin)
-{
-    return skinIndex() == static_cast<int> (skin);
-}
-
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     return juce::GlyphArrangement::getStringWidth (font, text);

@@ -40,11 +40,6 @@ constexpr int tooltipMaxWidth = 360;
 constexpr int tooltipPaddingX = 24;
 constexpr int tooltipPaddingY = 14;
 
-bool isInstrument()
-{
-    return theme().skin == static_cast<int> (Skin::instrument);
-}
-
 juce::Rectangle<float> insetHalfPixel (float x, float y, float w, float h)
 {
     return { x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) };
@@ -79,7 +74,7 @@ std::shared_ptr<LookAndFeel> LookAndFeel::getShared()
 void LookAndFeel::applyThemeColours()
 {
     const auto& t = theme();
-    const bool instrument = isInstrument();
+    const bool instrument = isSkin (Skin::instrument);
 
     setColourScheme ({ t.window, t.widget, t.menu, t.outline, t.text, t.menu, t.baseFill, t.accent.primary, t.text });
 
@@ -134,7 +129,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                     juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
                                     juce::jmax (bounds.getHeight() - 1.0f, 0.0f));
 
-    if (isInstrument())
+    if (isSkin (Skin::instrument))
     {
         const auto pill = r.reduced (1.0f).withTrimmedBottom (3.0f);
         drawPill (g, pill, instrumentCorner, shouldDrawButtonAsHighlighted ? t.buttonOver : t.button,
@@ -214,7 +209,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
                                      const juce::Drawable*, const juce::Colour*)
 {
     const auto& t = theme();
-    const bool instrument = isInstrument();
+    const bool instrument = isSkin (Skin::instrument);
 
     if (isSeparator)
     {
@@ -321,7 +316,7 @@ int LookAndFeel::getPopupMenuBorderSize()
 void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
     // The instrument bezel draws its own grip.
-    if (isInstrument())
+    if (isSkin (Skin::instrument))
         return;
 
     constexpr float dotSize = 2.4f;

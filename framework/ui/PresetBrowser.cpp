@@ -32,11 +32,6 @@ enum ActionId
     showFolder
 };
 
-bool isInstrumentSkin() noexcept
-{
-    return theme().skin == static_cast<int> (Skin::instrument);
-}
-
 juce::String quoted (const juce::String& name)
 {
     return "\"" + name + "\"";
@@ -384,7 +379,7 @@ void PresetBrowser::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
 
     if (isSelected || isHover)
     {
-        g.setColour (isSelected ? t.activeAccent().withAlpha (isInstrumentSkin() ? 0.16f : 0.22f) : t.buttonOver);
+        g.setColour (isSelected ? t.activeAccent().withAlpha (isSkin (Skin::instrument) ? 0.16f : 0.22f) : t.buttonOver);
         g.fillRoundedRectangle (body, 5.0f);
     }
 
@@ -524,7 +519,7 @@ void PresetBrowser::paint (juce::Graphics& g)
     const juce::Rectangle<float> body (bounds.getX() + 2.0f, bounds.getY() + 2.0f,
                                        juce::jmax (bounds.getWidth() - 4.0f, 0.0f),
                                        juce::jmax (bounds.getHeight() - 4.0f, 0.0f));
-    const auto instrument = isInstrumentSkin();
+    const auto instrument = isSkin (Skin::instrument);
     const auto corner = instrument ? 4.0f : 12.0f;
 
     juce::DropShadow (juce::Colours::black.withAlpha (0.35f), 10, { 0, 3 }).drawForRectangle (g, body.toNearestInt());

@@ -75,15 +75,10 @@ int whole (float value)
     return static_cast<int> (std::round (value));
 }
 
-bool isMirel()
-{
-    return theme().skin == static_cast<int> (Skin::mirel);
-}
-
 /** The bold caption and label font: condensed in the mirel skin, Geist slightly larger elsewhere. */
 juce::Font boldLabelFont (float size)
 {
-    return isMirel() ? condensedFont (size, 3, false) : geistFont (size * geistTextScale, 3, false);
+    return isSkin (Skin::mirel) ? condensedFont (size, 3, false) : geistFont (size * geistTextScale, 3, false);
 }
 
 float textWidth (const juce::Font& font, const juce::String& text)
@@ -325,7 +320,7 @@ void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
 ValueTextLayout layoutValueText (float boxWidth, const juce::String& value, float size, const juce::String& unit)
 {
     ValueTextLayout layout { valueFont (size, 3),
-                             isMirel() ? condensedFont (unitSizeRatio * size, 2, false)
+                             isSkin (Skin::mirel) ? condensedFont (unitSizeRatio * size, 2, false)
                                        : geistFont (unitSizeRatio * geistTextScale * size, 2, false) };
 
     const auto measure = [&]
@@ -423,7 +418,7 @@ void drawTrackedCaption (juce::Graphics& g, const juce::String& text, float cx, 
 void drawScreenText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> rect, float alpha,
                      float size, juce::Justification justification, int weight)
 {
-    g.setFont (isMirel() ? condensedFont (size, weight, false) : geistFont (size * geistTextScale, weight, false));
+    g.setFont (isSkin (Skin::mirel) ? condensedFont (size, weight, false) : geistFont (size * geistTextScale, weight, false));
     g.setColour (colours::pearl.withMultipliedAlpha (alpha));
     drawFittedLine (g, text, rect, justification, false);
 }

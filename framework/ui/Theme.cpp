@@ -114,6 +114,11 @@ Theme& theme()
     return panelTheme;
 }
 
+bool isSkin (Skin skin)
+{
+    return theme().skin == static_cast<int> (skin);
+}
+
 Theme& screenTheme()
 {
     static Theme displayTheme;

@@ -64,6 +64,9 @@ struct Theme
 /** The panel theme that every control, menu, header and footer reads at paint time. */
 Theme& theme();
 
+/** Whether the panel theme is currently in the given skin; drawing code asks at paint time. */
+bool isSkin (Skin skin);
+
 /** The theme of the display screens (spectrum analyser and the screens that embed it). */
 Theme& screenTheme();
 
