@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -37,6 +38,15 @@ struct OpenEditor
         set (zephra::ids::stereoPhase, 40.0f);
 
         editor.reset (dynamic_cast<zephra::ZephraEditor*> (processor->createEditor()));
+
+        // The analyser works only while it is on screen: with a display the editor gets a window (which is
+        // never painted by itself here, as no message loop runs), without one the frame leaves it out.
+        if (std::getenv ("DISPLAY") != nullptr)
+        {
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
         image = juce::Image (juce::Image::ARGB, juce::roundToInt (820.0f * scale), juce::roundToInt (620.0f * scale),
                              true);
 
@@ -121,6 +131,11 @@ struct OpenEditor
         }
     }
 
+    std::string analyserNote() const
+    {
+        return editor->getScreen().getAnalyzer().isShowing() ? ", analyser live" : ", no display: analyser left out";
+    }
+
     corvel::test::ScopedTemporaryHome home;
     juce::ScopedJuceInitialiser_GUI gui;
     float scale;
@@ -159,7 +174,7 @@ void steadyFrame (benchmark::State& state)
         open.paintMovingParts();
     }
 
-    state.SetLabel (std::to_string (state.range (0)) + " %, audio running");
+    state.SetLabel (std::to_string (state.range (0)) + " %, audio running" + open.analyserNote());
 }
 
 /** The steady frame's paint, one moving part at a time, to show where the time goes. */
@@ -177,7 +192,7 @@ void partPaint (benchmark::State& state)
         open.paintMovingParts (part);
     }
 
-    state.SetLabel (std::to_string (state.range (0)) + " %, " + names[part]);
+    state.SetLabel (std::to_string (state.range (0)) + " %, " + names[part] + (part == OpenEditor::displayPart ? open.analyserNote() : std::string()));
 }
 
 void idleFrame (benchmark::State& state)

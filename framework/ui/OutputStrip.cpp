@@ -54,6 +54,7 @@ constexpr float titleSize = 11.5f;
 constexpr float titleAlpha = 0.92f;
 constexpr float titleMaxWidth = 65.6f;
 constexpr float readoutTextSize = 13.5f;
+constexpr int readoutMargin = 2;       // the readout text's picture reaches this far beyond its well
 constexpr float scaleTextHeight = 11.0f;
 constexpr float scaleTextGap = 5.0f;   // between the numbers and the meter well
 constexpr float channelLabelDrop = 14.4f;
@@ -434,10 +435,22 @@ void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)
 void OutputStrip::paint (juce::Graphics& g)
 {
     const auto finish = getFinish ? getFinish() : static_cast<int> (Finish::purple);
-    paintMeterBackground (g, finish);
 
-    drawValueText (g, readoutArea, readoutText(), readoutTextSize, {}, 1.0f, juce::Justification::centred,
-                   readoutDb >= clipDb ? colours::clipRed : colours::pearlBright);
+    // Everything under the bars is still: painted once per finish, skin, size and scale, then copied.
+    const auto key = (static_cast<std::uint64_t> (static_cast<std::uint32_t> (finish)) << 32)
+                     | static_cast<std::uint32_t> (theme().skin);
+    background.draw (g, *this, key, [this, finish] (juce::Graphics& picture) { paintMeterBackground (picture, finish); });
+
+    // The readout's text changes a few times a second at most; laying it out is the dearest part of a frame.
+    const auto text = readoutText();
+    const auto clipped = readoutDb >= clipDb;
+    readout.draw (g, *this, readoutArea.getSmallestIntegerContainer().expanded (readoutMargin),
+                  static_cast<std::uint64_t> (text.hashCode64()) * 2u + (clipped ? 1u : 0u),
+                  [this, &text, clipped] (juce::Graphics& picture)
+                  {
+                      drawValueText (picture, readoutArea, text, readoutTextSize, {}, 1.0f,
+                                     juce::Justification::centred, clipped ? colours::clipRed : colours::pearlBright);
+                  });
 
     for (int channel = 0; channel < 2; ++channel)
         if (meters[channel].clip)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/LevelMeterSource.h"
+#include "framework/ui/PictureCache.h"
 #include "framework/ui/Plates.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +77,8 @@ public:
     juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
     juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
     const PlateCache& getPlateCache() const noexcept { return plate; }
+    const PictureCache& getBackgroundCache() const noexcept { return background; }
+    const PictureCache& getReadoutCache() const noexcept { return readout; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -100,6 +103,8 @@ private:
     juce::Rectangle<float> meterArea;
     juce::Rectangle<float> readoutArea;
     PlateCache plate;
+    PictureCache background; // the plate and everything else paintMeterBackground draws
+    PictureCache readout;    // the readout's text
     double lastFrameTime = 0.0;
     juce::VBlankAttachment vblank;
 

@@ -57,15 +57,28 @@ void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce
     if (! image.isValid() || ! (scale > 0.0f))
         return;
 
+    // Device pixels are counted from the window's corner. Between the component and the window there may be
+    // a scaling transform (an editor scaled by its host), so the device scale per unit of the top-level
+    // component is the context's device scale divided by that transform's scale.
+    const auto deviceScale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
     const auto* top = component.getTopLevelComponent();
     const auto origin = top != nullptr ? top->getLocalPoint (&component, juce::Point<float>()) : juce::Point<float>();
-    const auto x = std::round ((topLeft.x + origin.x) * scale) / scale - origin.x;
-    const auto y = std::round ((topLeft.y + origin.y) * scale) / scale - origin.y;
+    const auto unit = top != nullptr ? top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).x - origin.x : 1.0f;
+    const auto topScale = unit > 0.0f ? deviceScale / unit : deviceScale;
+    const auto deviceOrigin = origin * topScale;
+
+    const auto snap = [deviceScale] (float units, float originPixels)
+    {
+        return (std::round (originPixels + units * deviceScale) - originPixels) / deviceScale;
+    };
 
     // An image is drawn at the current colour's opacity; a plate is always drawn whole.
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (x, y), false);
+    g.drawImageTransformed (image,
+                            juce::AffineTransform::scale (1.0f / scale)
+                                .translated (snap (topLeft.x, deviceOrigin.x), snap (topLeft.y, deviceOrigin.y)),
+                            false);
 }
 
 float plateCornerCut (int plateWidth) noexcept

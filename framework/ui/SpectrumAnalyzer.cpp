@@ -174,7 +174,7 @@ bool SpectrumAnalyzer::tick (double timestampSeconds)
 {
     const auto dt = static_cast<float> (frameDelta (lastFrameTime, timestampSeconds));
 
-    if (! isShowing())
+    if (! showing.isShowing (*this, dt))
         return false;
 
     auto changed = false;

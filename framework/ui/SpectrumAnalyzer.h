@@ -3,6 +3,7 @@
 #include "framework/AnalyzerFifo.h"
 #include "framework/ui/AnalyzerChannel.h"
 #include "framework/ui/AnimatedValue.h"
+#include "framework/ui/ShowingState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -99,6 +100,7 @@ private:
     int numPoints = 0;
     bool lastChanged = false;
     double lastFrameTime = 0.0;
+    ShowingState showing;
     juce::VBlankAttachment vblank;
 
     float lowDb() const noexcept;

@@ -126,7 +126,9 @@ void LfoWindow::paint (juce::Graphics& g)
         imageKey = key;
     }
 
-    corvel::mirel::drawImageSnapped (g, *this, image, {}, scale);
+    // Copied at the device's own scale, so the dot's every move does not resample the well and the wave.
+    devicePicture.draw (g, *this, static_cast<std::uint64_t> (imageRenders), [this, scale] (juce::Graphics& picture)
+                        { corvel::mirel::drawImageSnapped (picture, *this, image, {}, scale); });
     lastDrawnPhase = static_cast<float> (phase);
 
     if (spread > spreadVisible)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "framework/ui/PictureCache.h"
 #include "framework/ui/Surfaces.h"
 #include "plugin/ui/LfoWave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace zephra
@@ -56,6 +58,7 @@ private:
     juce::Image image;
     juce::String imageKey;
     int imageRenders = 0;
+    corvel::mirel::PictureCache devicePicture { true }; // `image` at the device scale
     double lastFrameTime = 0.0;
     juce::VBlankAttachment vblank;
 

@@ -1,6 +1,7 @@
 #include "plugin/ui/ZephraPlates.h"
 
 #include "framework/ui/ControlHelpers.h"
+#include "framework/ui/Theme.h"
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/EditorLayout.h"
@@ -194,19 +195,35 @@ void ZephraPlates::drawDivider (juce::Graphics& g, juce::Rectangle<int> plate, f
 
 void ZephraPlates::paint (juce::Graphics& g)
 {
-    const auto& p0 = plateBounds[0];
-    const auto& p1 = plateBounds[1];
-
-    if (! hasArea (p0))
+    if (! hasArea (plateBounds[0]))
         return;
 
-    const auto finish = forwardFinish();
+    // The plates stand still under the moving LFO dot and the knobs: one picture of them, renewed only when the
+    // finish, the skin or the layout changes.
+    const auto finish = static_cast<int> (forwardFinish());
+    const auto& p0 = plateBounds[0];
+    const auto& p1 = plateBounds[1];
+    const auto key = corvel::mirel::PictureCache::makeKey ({ finish, corvel::theme().skin, p0.getX(), p0.getY(),
+                                                             p0.getWidth(), p0.getHeight(), p1.getX(), p1.getY(),
+                                                             p1.getWidth(), p1.getHeight() });
+    // The plates lie over the screen: the picture reaches only as far as their shadows, so the screen's frames
+    // do not copy its transparent rest.
+    const auto area = p0.expanded (shadowMargin).getUnion (p1.expanded (shadowMargin)).getIntersection (getLocalBounds());
+
+    if (g.clipRegionIntersects (area))
+        platesPicture.draw (g, *this, area, key, [this, finish] (juce::Graphics& picture) { paintPlates (picture, finish); });
+}
+
+void ZephraPlates::paintPlates (juce::Graphics& g, int finish)
+{
+    const auto& p0 = plateBounds[0];
+    const auto& p1 = plateBounds[1];
     const auto clip = g.getClipBounds();
     const int variants[] { filterPlateVariant, lfoPlateVariant };
 
     for (size_t i = 0; i < 2; ++i)
         if (plateBounds[i].expanded (shadowMargin).intersects (clip))
-            corvel::mirel::drawPlate (plateCaches[i], g, *this, plateBounds[i], static_cast<int> (finish), variants[i]);
+            corvel::mirel::drawPlate (plateCaches[i], g, *this, plateBounds[i], finish, variants[i]);
 
     if (! clip.isEmpty() && p0.intersects (clip))
     {
@@ -225,8 +242,7 @@ void ZephraPlates::paint (juce::Graphics& g)
                                            syncCaptionAlpha, 0.0f);
         drawDivider (g, p1, leftDivider);
         drawDivider (g, p1, (float) p1.getWidth() - mixDividerFromRight);
-        corvel::mirel::drawGlassWell (g, PlateLayout::lfoWellBounds + p1.getPosition().toFloat(),
-                                      static_cast<int> (finish));
+        corvel::mirel::drawGlassWell (g, PlateLayout::lfoWellBounds + p1.getPosition().toFloat(), finish);
     }
 }
 } // namespace zephra

@@ -3,6 +3,7 @@
 #include "framework/ui/ChoiceAttachment.h"
 #include "framework/ui/GlassDropdown.h"
 #include "framework/ui/Knob.h"
+#include "framework/ui/PictureCache.h"
 #include "framework/ui/Plates.h"
 #include "framework/ui/SegmentSwitch.h"
 #include "framework/ui/SwitchAttachment.h"
@@ -66,6 +67,7 @@ private:
     corvel::mirel::Finish forwardFinish() const;
     void rebuildRateKnob();
     void drawDivider (juce::Graphics&, juce::Rectangle<int> plate, float x) const;
+    void paintPlates (juce::Graphics&, int finish);
     bool syncIsOn() const noexcept;
 
     ZephraProcessor& processor;
@@ -79,6 +81,7 @@ private:
     corvel::mirel::ChoiceAttachment typeAttachment, shapeAttachment;
     corvel::mirel::SwitchAttachment syncAttachment;
     std::array<corvel::mirel::PlateCache, 2> plateCaches;
+    corvel::mirel::PictureCache platesPicture; // both plates with their captions, dividers and the LFO well
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraPlates)
 };

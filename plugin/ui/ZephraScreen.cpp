@@ -2,7 +2,6 @@
 
 #include "framework/Params.h"
 #include "framework/ui/ControlHelpers.h"
-#include "framework/ui/CorvelEditor.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Plates.h"
 #include "framework/ui/Surfaces.h"
@@ -325,34 +324,16 @@ void ZephraScreen::paint (juce::Graphics& g)
     {
         renderBackground (scale);
         backgroundKey = key;
-        deviceBackground = {};
+        ++stillVersion;
     }
 
-    // Below two pixels per unit the backdrop would be resampled on every frame, the costliest part
-    // of a frame; a copy at the device's own scale, made once, is blitted pixel for pixel instead.
-    // Not during a live resize, whose every step has another device scale.
-    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    auto* editor = findParentComponentOfClass<corvel::CorvelEditor>();
-    const auto resizing = editor != nullptr && editor->liveResize;
-
-    if (deviceScale > 0.0f && deviceScale < scale && ! resizing)
+    // The backdrop and the modulation range stand still while the curve and the spectrum move over them:
+    // one picture of both at the device's own scale is copied pixel for pixel on every frame.
+    stillPicture.draw (g, *this, stillVersion, [this, scale] (juce::Graphics& picture)
     {
-        if (! deviceBackground.isValid() || std::abs (deviceBackgroundScale - deviceScale) > 0.001f)
-        {
-            deviceBackground = background.rescaled (std::max (1, juce::roundToInt ((float) getWidth() * deviceScale)),
-                                                    std::max (1, juce::roundToInt ((float) getHeight() * deviceScale)),
-                                                    juce::Graphics::highResamplingQuality);
-            deviceBackgroundScale = deviceScale;
-        }
-
-        corvel::mirel::drawImageSnapped (g, *this, deviceBackground, {}, deviceBackgroundScale);
-    }
-    else
-    {
-        corvel::mirel::drawImageSnapped (g, *this, background, {}, scale);
-    }
-
-    drawModulationRange (g);
+        corvel::mirel::drawImageSnapped (picture, *this, background, {}, scale);
+        drawModulationRange (picture);
+    });
 }
 
 void ZephraScreen::renderBackground (float scale)
@@ -392,6 +373,7 @@ void ZephraScreen::renderBackground (float scale)
 
 void ZephraScreen::rebuildRangeEdges()
 {
+    ++stillVersion;
     const auto m = model();
     const auto [low, high] = m.modulationRange();
     const float edges[] { low, high };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "framework/ui/AnimatedValue.h"
+#include "framework/ui/PictureCache.h"
 #include "framework/ui/SpectrumAnalyzer.h"
 #include "plugin/ui/ScreenModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -18,8 +20,9 @@ class ZephraProcessor;
     response curve, the span the modulation sweeps and a bead that drags cutoff (sideways) and
     resonance (up and down).
 
-    The backdrop and grid are an image cached under `backgroundKey`. The moving parts are drawn by
-    a transparent child layer, and a frame repaints only the columns of the curve that moved.
+    The backdrop and grid are an image cached under `backgroundKey`; it and the modulation range are kept
+    again as one picture at the device scale. The moving parts are drawn by a transparent child layer, and a
+    frame repaints only the columns of the curve that moved.
 */
 class ZephraScreen final : public juce::Component
 {
@@ -61,6 +64,7 @@ public:
     bool isBeadHovered() const noexcept { return hover; }
     bool isDragging() const noexcept { return dragging; }
     const juce::String& getBackgroundKey() const noexcept { return backgroundKey; }
+    const corvel::mirel::PictureCache& getStillPicture() const noexcept { return stillPicture; }
 
     /** Everything the analyser draws; the screen embeds it under its live layer. */
     corvel::SpectrumAnalyzer& getAnalyzer() noexcept { return analyzer; }
@@ -106,8 +110,8 @@ private:
     corvel::AnimatedValue hintOpacity { 0.0f, 0.0f, 260.0f };
     juce::Image background;
     juce::String backgroundKey;
-    juce::Image deviceBackground;        // `background` at the device scale when that is below its own
-    float deviceBackgroundScale = 0.0f;
+    corvel::mirel::PictureCache stillPicture { true }; // the backdrop with the modulation range over it
+    std::uint64_t stillVersion = 0;                     // moves whenever either of them changes
     double lastFrameTime = 0.0;
 
     // Bound for the bead's two gestures; the processor turns overlapping gestures into one undo step.

@@ -231,6 +231,27 @@ TEST_F (ScreenFixture, BackdropIsRenderedOncePerKey)
     EXPECT_TRUE (corvel::test::pixelAt (first, { 5.0f, 400.0f }).isOpaque());
 }
 
+TEST_F (ScreenFixture, TheStillPictureOutlivesTheMovingCurveButNotANewRange)
+{
+    start ({ { "lfoDepth", 50.0f }, { "cutoff", 800.0f } });
+    corvel::test::paintToImage (screen, 1.0f);
+    const auto renders = screen.getStillPicture().getRenderCount();
+    const auto before = screen.modulationRange();
+
+    // The live cutoff glides: the curve moves over the same backdrop and range.
+    engine.processor->liveCutoffHz.store (2000.0f);
+    runFrames (0.2);
+    corvel::test::paintToImage (screen, 1.0f);
+    EXPECT_EQ (screen.getStillPicture().getRenderCount(), renders);
+
+    // A deeper LFO widens the range drawn into the picture.
+    engine.set ("lfoDepth", 90.0f);
+    runFrames (0.05);
+    EXPECT_NE (screen.modulationRange(), before);
+    corvel::test::paintToImage (screen, 1.0f);
+    EXPECT_EQ (screen.getStillPicture().getRenderCount(), renders + 1);
+}
+
 TEST_F (ScreenFixture, APaintRecordsOnlyTheColumnsItDrewOverTheFullHeight)
 {
     start ({ { "cutoff", 1000.0f }, { "mix", 100.0f } });

@@ -285,4 +285,31 @@ TEST_F (OutputStripTest, PaintsAtEveryScaleAndKeepsItsPlate)
     EXPECT_EQ (strip.getPlateCache().variant, 37);
     EXPECT_EQ (strip.getPlateCache().finish, 0);
 }
+
+TEST_F (OutputStripTest, FramesCopyTheStillPartsAndTheReadoutUntilTheyChange)
+{
+    feed (0.5f, 0.5f);
+    strip.advanceFrame (frame);
+    const auto first = test::paintToImage (strip, 2.0f);
+    const auto backgrounds = strip.getBackgroundCache().getRenderCount();
+    const auto readouts = strip.getReadoutCache().getRenderCount();
+
+    // Falling bars move, the still parts and the held readout do not.
+    run (strip, 0.5);
+    test::paintToImage (strip, 2.0f);
+    EXPECT_EQ (strip.getBackgroundCache().getRenderCount(), backgrounds);
+    EXPECT_EQ (strip.getReadoutCache().getRenderCount(), readouts);
+
+    // A higher peak changes the readout; another finish the still parts.
+    feed (0.9f, 0.1f);
+    strip.advanceFrame (frame);
+    const auto louder = test::paintToImage (strip, 2.0f);
+    EXPECT_EQ (strip.getReadoutCache().getRenderCount(), readouts + 1);
+    EXPECT_NE (test::pixelAt (louder, strip.getReadoutArea().getCentre(), 2.0f),
+               test::pixelAt (first, strip.getReadoutArea().getCentre(), 2.0f));
+
+    strip.getFinish = [] { return 2; };
+    test::paintToImage (strip, 2.0f);
+    EXPECT_EQ (strip.getBackgroundCache().getRenderCount(), backgrounds + 1);
+}
 } // namespace

@@ -164,4 +164,32 @@ TEST_F (PlatesTest, SnappedImagesLandOnWholeDevicePixels)
     EXPECT_EQ (target.getPixelAt (16, 5).getAlpha(), 0);
     EXPECT_EQ (target.getPixelAt (18, 5).getAlpha(), 0);
 }
+
+TEST_F (PlatesTest, SnappedImagesLandOnWholeDevicePixelsUnderAScaledParent)
+{
+    // A host scaling the editor: the content carries the transform, the window counts device pixels.
+    juce::Component window, content, child;
+    window.setBounds (0, 0, 80, 40);
+    content.setBounds (0, 0, 40, 20);
+    content.setTransform (juce::AffineTransform::scale (1.5f));
+    child.setBounds (3, 0, 30, 20);
+    window.addChildComponent (content);
+    content.addChildComponent (child);
+
+    juce::Image column (juce::Image::ARGB, 1, 4, true);
+    column.clear (column.getBounds(), juce::Colours::white);
+
+    juce::Image target (juce::Image::ARGB, 80, 40, true);
+    {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        g.setOrigin (3, 0);
+        drawImageSnapped (g, child, column, { 5.3f, 2.0f }, 1.5f);
+    }
+
+    // (3 + 5.3) x 1.5 = 12.45 device pixels rounds to 12.
+    EXPECT_EQ (target.getPixelAt (12, 5).getAlpha(), 255);
+    EXPECT_EQ (target.getPixelAt (11, 5).getAlpha(), 0);
+    EXPECT_EQ (target.getPixelAt (13, 5).getAlpha(), 0);
+}
 } // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace corvel::mirel
+{
+/** A still picture of a component (the part under its moving parts) painted once into an image at the window's
+    own device scale and from then on copied pixel for pixel, in place of painting it again on every frame.
+
+    The picture covers an area of the component, by default all of it. It is painted anew when that area, the
+    device scale or the owner's key changes: the key folds together whatever else the picture shows (a finish, a
+    skin, a text, a version the owner moves). During a live resize, whose every step has another device scale,
+    the picture is painted straight into the window instead, so no image is made per step.
+*/
+class PictureCache
+{
+public:
+    /** An opaque picture (one that covers every pixel of its area) is kept without an alpha channel, which makes
+        it cheaper to copy.
+    */
+    explicit PictureCache (bool opaquePicture = false) noexcept : opaque (opaquePicture) {}
+
+    /** Draws the picture of `area` (component units), painting it first with `paintPicture` when the cached one is
+        not for this key, area and device scale. `paintPicture` draws in the component's own coordinates.
+    */
+    template <typename PaintPicture>
+    void draw (juce::Graphics& g, juce::Component& component, juce::Rectangle<int> area, std::uint64_t key,
+               PaintPicture&& paintPicture)
+    {
+        const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (! isCacheable (component, area, deviceScale))
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area);
+            paintPicture (g);
+            return;
+        }
+
+        if (! matches (area, deviceScale, key))
+        {
+            makeImage (area, deviceScale, key);
+            juce::Graphics picture (image);
+            picture.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
+                                                                      static_cast<float> (-area.getY()))
+                                      .scaled (deviceScale));
+            paintPicture (picture);
+            ++renderCount;
+        }
+
+        blit (g, component);
+    }
+
+    /** The picture of the component's whole bounds. */
+    template <typename PaintPicture>
+    void draw (juce::Graphics& g, juce::Component& component, std::uint64_t key, PaintPicture&& paintPicture)
+    {
+        draw (g, component, component.getLocalBounds(), key, std::forward<PaintPicture> (paintPicture));
+    }
+
+    /** Folds the numbers a picture depends on into one key. */
+    static std::uint64_t makeKey (std::initializer_list<std::int64_t> values) noexcept;
+
+    /** Forgets the picture; the next draw paints it again. */
+    void clear() { image = {}; }
+
+    /** How often a picture was painted into the cache (for tests of what renews it). */
+    int getRenderCount() const noexcept { return renderCount; }
+
+    const juce::Image& getImage() const noexcept { return image; }
+
+private:
+    static bool isCacheable (juce::Component& component, juce::Rectangle<int> area, float deviceScale);
+    bool matches (juce::Rectangle<int> area, float deviceScale, std::uint64_t key) const noexcept;
+    void makeImage (juce::Rectangle<int> area, float deviceScale, std::uint64_t key);
+    void blit (juce::Graphics& g, juce::Component& component) const;
+
+    juce::Image image;
+    juce::Rectangle<int> pictureArea; // component units
+    float scale = 0.0f;               // image pixels per component unit
+    std::uint64_t pictureKey = 0;
+    int renderCount = 0;
+    bool opaque = false;
+};
+} // namespace corvel::mirel
