@@ -2,6 +2,8 @@
 // a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
 // engine's live values, analyser, curve, LFO dot and meters move) at both sizes, beside one frame
 // with the transport stopped and the analyser fallen silent, which should find nothing to repaint.
+// The analyser works only on screen: run it with a display (Xvfb and a window manager will do) for
+// the analyser's share; without one the labels say it was left out.
 
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
