@@ -140,6 +140,31 @@ TEST_F (PlatesTest, CornerCutGrowsFromAWidthOf120)
     EXPECT_FLOAT_EQ (plateCornerCut (120), 18.0f);
 }
 
+/** A white one-pixel column drawn snapped at (5.3, 2) in a child at x = 3, through a context of the given
+    device scale; answers the device pixels.
+*/
+juce::Image drawSnappedColumn (juce::Component& child, float deviceScale)
+{
+    juce::Image column (juce::Image::ARGB, 1, 4, true);
+    column.clear (column.getBounds(), juce::Colours::white);
+
+    juce::Image target (juce::Image::ARGB, 80, 40, true);
+    juce::Graphics g (target);
+    g.addTransform (juce::AffineTransform::scale (deviceScale));
+    g.setOrigin (3, 0);
+    g.setColour (juce::Colours::white.withAlpha (0.2f)); // the brush's opacity must not dim the image
+    drawImageSnapped (g, child, column, { 5.3f, 2.0f }, deviceScale);
+    return target;
+}
+
+/** One crisp column at device x, nothing beside it. */
+void expectCrispColumnAt (const juce::Image& target, int x)
+{
+    EXPECT_EQ (target.getPixelAt (x, 5).getAlpha(), 255);
+    EXPECT_EQ (target.getPixelAt (x - 1, 5).getAlpha(), 0);
+    EXPECT_EQ (target.getPixelAt (x + 1, 5).getAlpha(), 0);
+}
+
 TEST_F (PlatesTest, SnappedImagesLandOnWholeDevicePixels)
 {
     juce::Component parent, child;
@@ -147,22 +172,8 @@ TEST_F (PlatesTest, SnappedImagesLandOnWholeDevicePixels)
     child.setBounds (3, 0, 30, 20);
     parent.addChildComponent (child);
 
-    juce::Image column (juce::Image::ARGB, 1, 4, true);
-    column.clear (column.getBounds(), juce::Colours::white);
-
-    juce::Image target (juce::Image::ARGB, 80, 40, true);
-    {
-        juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        g.setOrigin (3, 0);
-        g.setColour (juce::Colours::white.withAlpha (0.2f)); // the brush's opacity must not dim the image
-        drawImageSnapped (g, child, column, { 5.3f, 2.0f }, 2.0f);
-    }
-
-    // (3 + 5.3) x 2 = 16.6 device pixels rounds to 17: one crisp column, nothing beside it.
-    EXPECT_EQ (target.getPixelAt (17, 5).getAlpha(), 255);
-    EXPECT_EQ (target.getPixelAt (16, 5).getAlpha(), 0);
-    EXPECT_EQ (target.getPixelAt (18, 5).getAlpha(), 0);
+    // (3 + 5.3) x 2 = 16.6 device pixels rounds to 17.
+    expectCrispColumnAt (drawSnappedColumn (child, 2.0f), 17);
 }
 
 TEST_F (PlatesTest, SnappedImagesLandOnWholeDevicePixelsUnderAScaledParent)
@@ -176,20 +187,7 @@ TEST_F (PlatesTest, SnappedImagesLandOnWholeDevicePixelsUnderAScaledParent)
     window.addChildComponent (content);
     content.addChildComponent (child);
 
-    juce::Image column (juce::Image::ARGB, 1, 4, true);
-    column.clear (column.getBounds(), juce::Colours::white);
-
-    juce::Image target (juce::Image::ARGB, 80, 40, true);
-    {
-        juce::Graphics g (target);
-        g.addTransform (juce::AffineTransform::scale (1.5f));
-        g.setOrigin (3, 0);
-        drawImageSnapped (g, child, column, { 5.3f, 2.0f }, 1.5f);
-    }
-
     // (3 + 5.3) x 1.5 = 12.45 device pixels rounds to 12.
-    EXPECT_EQ (target.getPixelAt (12, 5).getAlpha(), 255);
-    EXPECT_EQ (target.getPixelAt (11, 5).getAlpha(), 0);
-    EXPECT_EQ (target.getPixelAt (13, 5).getAlpha(), 0);
+    expectCrispColumnAt (drawSnappedColumn (child, 1.5f), 12);
 }
 } // namespace
