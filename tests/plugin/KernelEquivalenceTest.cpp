@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace zephra
 {
@@ -203,15 +204,16 @@ TEST (KernelEquivalence, LadderMatchesTheStageByStageFormula)
 // The block engine runs the ladders of both channels side by side in SIMD lanes, with its own
 // evaluation of the cutoff glide, the drive ramp and the transcendental functions. Each lane must
 // follow the stage-by-stage formula on its own input, at its own gliding cutoff, in the build for
-// every x86-64 processor and, where this one has them, in the one with AVX2 and fused multiply-add.
-class SideBySideLadders : public ::testing::TestWithParam<bool> {};
+// every x86-64 processor and, where this one has them, in the ones with AVX2 and fused multiply-add
+// and with AVX-512.
+class SideBySideLadders : public ::testing::TestWithParam<LadderPairBuild> {};
 
 TEST_P (SideBySideLadders, MatchTheFormulaPerChannel)
 {
     const auto wide = GetParam();
 
-    if (wide && ! ladderPairHasWideInstructions())
-        GTEST_SKIP() << "this processor has no AVX2 and fused multiply-add";
+    if (! ladderPairHasBuild (wide))
+        GTEST_SKIP() << "this processor lacks the instructions of this build";
 
     std::mt19937 rng (23);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -313,12 +315,19 @@ TEST_P (SideBySideLadders, MatchTheFormulaPerChannel)
 
         EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
             << "type " << type << ", channels " << numChannels << ", res " << resonance << ", drive up to " << maxDriveDb
-            << " dB, gliding " << gliding << (wide ? ", AVX2 and FMA" : ", SSE2");
+            << " dB, gliding " << gliding << ", build " << static_cast<int> (wide);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (KernelEquivalence, SideBySideLadders, ::testing::Bool(),
-                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Avx2Fma" : "Sse2"; });
+std::string nameOfBuild (const ::testing::TestParamInfo<LadderPairBuild>& info)
+{
+    constexpr const char* buildNames[] { "Sse2", "Avx2Fma", "Avx512" };
+    return buildNames[static_cast<int> (info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P (KernelEquivalence, SideBySideLadders,
+                          ::testing::Values (LadderPairBuild::sse2, LadderPairBuild::avx2Fma, LadderPairBuild::avx512),
+                          nameOfBuild);
 
 // With a still cutoff and no drive the engine runs the state-variable types of both channels side
 // by side; it performs the scalar kernel's operations in the same order, so the two agree exactly,
