@@ -49,9 +49,8 @@ namespace
         return Lanes::fromNative (_mm_or_pd (positive.value, _mm_and_pd (signBits().value, sign.value)));
     }
 
-    // NaN in `a` comes through; SSE's max and min return their second operand when one is NaN.
+    // NaN in `a` comes through; SSE's max returns its second operand when one is NaN.
     Lanes atLeast (double lowest, Lanes a) noexcept { return Lanes::max (Lanes::expand (lowest), a); }
-    Lanes atMost (Lanes a, double highest) noexcept { return Lanes::min (a, Lanes::expand (highest)); }
 
     Lanes pair (double lane0, double lane1) noexcept { return Lanes::fromNative (_mm_set_pd (lane1, lane0)); }
 
@@ -182,14 +181,16 @@ namespace
     // Built when the module loads, so the audio thread never waits on a first-use guard.
     const LogCoshTable logCoshTable = LogCoshTable::build();
 
-    /** One of the table's polynomials at m >= 0, held at the table's top; NaN takes the last row. */
+    /** One of the table's polynomials at m >= 0, held at the table's top. NaN stays NaN (its
+        row is any row; the index is held within the table whatever the argument).
+    */
     [[gnu::always_inline]] inline Lanes evaluateRows (const LogCoshTable::Row* rows, Lanes m) noexcept
     {
         constexpr double roundingShifter = 6755399441055744.0;
         constexpr auto rowsPerUnit = static_cast<double> (LogCoshTable::rowsPerUnit);
         constexpr auto lastRow = static_cast<std::uint64_t> (LogCoshTable::numRows - 1);
 
-        const auto held = atMost (m, LogCoshTable::top);
+        const auto held = Lanes::min (Lanes::expand (LogCoshTable::top), m);   // NaN, the second operand, comes through
         const auto shifted = held * rowsPerUnit + roundingShifter;
         const auto d = held - (shifted - roundingShifter) * (1.0 / rowsPerUnit);
         const auto bits = _mm_castpd_si128 (shifted.value);
@@ -232,7 +233,7 @@ namespace
     }
 
     /** tanh of a non-negative argument from the table's derivative, to about 1e-14: the knee's
-        curve, where float rounding is what counts. NaN comes out as 1.
+        curve, where float rounding is what counts. Infinity gives 1, NaN stays NaN.
     */
     [[gnu::always_inline]] inline Lanes kneeTanh (Lanes a) noexcept
     {
@@ -476,12 +477,19 @@ template <bool highPass, bool blendRuns, bool moving>
 
     // Written field by field in place: a copy of the whole set through a temporary reads back
     // wide what was just stored narrow, which the processor cannot forward.
+    auto driveGain = 1.0, keep = 1.0, share = 0.0;
+
     auto setGains = [&] (SampleGains& out, int step, const Coefficients& c)
     {
-        drive = std::max (glide.previousDrive + static_cast<float> (step) * glide.driveSlope, 1.0f);
-        blend = FilterSlot::ladderBlendFor (drive);
-        const auto driveGain = static_cast<double> (drive);
-        const auto inverseDrive = 1.0 / driveGain;
+        if (driveMoves || step == 1)
+        {
+            drive = std::max (glide.previousDrive + static_cast<float> (step) * glide.driveSlope, 1.0f);
+            blend = FilterSlot::ladderBlendFor (drive);
+            driveGain = static_cast<double> (drive);
+            const auto inverseDrive = 1.0 / driveGain;
+            keep = (1.0 - static_cast<double> (blend)) * inverseDrive;
+            share = static_cast<double> (blend) * inverseDrive;
+        }
 
         // u = drive (x - (G^4 x + S) feedback), with S = (G^3 s1 + G^2 s2 + G s3 + s4) / (1 + G / (1 - G))
         // and 1 / (1 + G / (1 - G)) = 1 - G: an input part and a state part.
@@ -489,8 +497,8 @@ template <bool highPass, bool blendRuns, bool moving>
         out.stateGain = c.feedback * (Lanes::expand (1.0) - c.g) * driveGain;
         out.step = StateStep::of (c);
         out.driveGain = driveGain;
-        out.keep = (1.0 - static_cast<double> (blend)) * inverseDrive;
-        out.share = static_cast<double> (blend) * inverseDrive;
+        out.keep = keep;
+        out.share = share;
     };
 
     if (! gainsPerSample)
@@ -545,17 +553,19 @@ template <bool highPass, bool blendRuns, bool moving>
             // The knee, only evaluated when a lane reaches it; a NaN takes the limited branch and stays NaN.
             const auto level = magnitude (u);
             const auto within = Lanes::greaterThanOrEqual (threshold, level);
-            auto limited = u;
 
+            auto y = u * gi.keep;
+
+            // y = (limited + (t - limited) blend) / drive, t the anti-aliased tanh: the knee's
+            // curve is scaled by the share it keeps beforehand, and the antiderivative's part is
+            // one multiply-add after it. The knee's argument may be negative in a lane within
+            // it; the table holds any argument to a row, and that lane keeps u.
             if (_mm_movemask_pd (_mm_castsi128_pd (within.value)) != 3)
             {
-                const auto over = atLeast (0.0, level - threshold) * inverseThreshold;
-                limited = select (within, u, withSignOf (threshold + threshold * kneeTanh (over), u));
+                const auto over = level * inverseThreshold - 1.0;
+                const auto kept = threshold * gi.keep;
+                y = select (within, y, withSignOf (kept + kept * kneeTanh (over), u));
             }
-
-            // y = (limited + (t - limited) blend) / drive, t the anti-aliased tanh: one multiply-add
-            // after the antiderivative, the rest is ready before it.
-            auto y = limited * gi.keep;
 
             if constexpr (blendRuns)
             {

@@ -319,6 +319,75 @@ TEST_P (SideBySideLadders, MatchTheFormulaPerChannel)
     }
 }
 
+// A NaN reaching one channel's loop (in the knee, the antiderivative and the integrators) clears
+// that channel's ladder only: the sample it arrives in comes out non-finite, the channel then runs
+// on from cleared states, and the other channel carries on as if nothing had happened.
+TEST_P (SideBySideLadders, ANonFiniteInputClearsOnlyItsOwnChannel)
+{
+    const auto build = GetParam();
+
+    if (! ladderPairHasBuild (build))
+        GTEST_SKIP() << "this processor lacks the instructions of this build";
+
+    constexpr int stepLength = 64;
+
+    for (const auto type : { FilterType::lp24, FilterType::hp24 })
+    {
+        for (const auto driveDb : { 0.0f, 12.0f })
+        {
+            const auto drive = std::pow (10.0f, driveDb / 20.0f);
+            FilterSlot hit, clean;
+
+            for (auto* slot : { &hit, &clean })
+            {
+                slot->prepare (oversampledRate);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    slot->setCoefficients (toIndex (type), ch, 900.0f, 0.8f, drive);
+            }
+
+            LadderStepGlide glide;
+            glide.stepLength = stepLength;
+            glide.previousDrive = drive;
+
+            for (int step = 0; step < 6; ++step)
+            {
+                float in[2][stepLength], outHit[2][stepLength], outClean[2][stepLength];
+
+                for (int n = 0; n < stepLength; ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        in[ch][n] = 1.5f * std::sin (0.03f * static_cast<float> ((step * stepLength + n) * (ch + 1)));
+
+                const float* cleanInputs[] { in[0], in[1] };
+                float* cleanOutputs[] { outClean[0], outClean[1] };
+                ASSERT_TRUE (runLadderPair (clean, type, cleanInputs, cleanOutputs, 2, stepLength, glide, build));
+
+                if (step == 2)
+                    in[0][20] = std::numeric_limits<float>::quiet_NaN();
+
+                const float* hitInputs[] { in[0], in[1] };
+                float* hitOutputs[] { outHit[0], outHit[1] };
+                ASSERT_TRUE (runLadderPair (hit, type, hitInputs, hitOutputs, 2, stepLength, glide, build));
+
+                for (int n = 0; n < stepLength; ++n)
+                {
+                    EXPECT_NEAR (outHit[1][n], outClean[1][n], 1.0e-5f * std::max (1.0f, std::abs (outClean[1][n])))
+                        << "type " << toIndex (type) << ", drive " << driveDb << " dB, step " << step << ", sample " << n;
+
+                    const auto arrives = step == 2 && n == 20;
+                    EXPECT_EQ (std::isfinite (outHit[0][n]), ! arrives)
+                        << "type " << toIndex (type) << ", drive " << driveDb << " dB, step " << step << ", sample " << n;
+                }
+            }
+
+            for (const auto value : hit.ladders[0].stages)
+                EXPECT_TRUE (std::isfinite (value));
+
+            EXPECT_TRUE (std::isfinite (hit.ladders[0].lastAntiderivative));
+        }
+    }
+}
+
 std::string nameOfBuild (const ::testing::TestParamInfo<LadderPairBuild>& info)
 {
     constexpr const char* buildNames[] { "Sse2", "Avx2Fma", "Avx512" };
