@@ -96,42 +96,42 @@ namespace
     }
 
     //==============================================================================
-    /** log1p (exp (-2 m)) for m in [0, 20] as one polynomial per row of width 1/4 in m, so that
-        log cosh inside the feedback loop is a table read and a short polynomial, not an
-        exponential followed by a logarithm. Each row interpolates at the Chebyshev points of
-        its interval in extended precision; the result agrees with the library's value to
-        about 1e-16, which is all its rounding leaves (past 20 the function is below 1e-17).
+    /** A function of m in [0, 20] as one polynomial per row of width 1/4 in m, so that the loop's
+        transcendental functions are a table read and a short polynomial. Each row interpolates
+        at the Chebyshev points of its interval, computed in extended precision when the module
+        loads; past 20 the functions tabulated here have settled to within 1e-17.
     */
-    struct LogCoshTable
+    template <int coefficientsPerRow>
+    struct PolynomialTable
     {
         static constexpr int rowsPerUnit = 4;
         static constexpr double top = 20.0;
         static constexpr int numRows = static_cast<int> (top) * rowsPerUnit + 1;
-        static constexpr int numCoefficients = 12;
+        static constexpr int numCoefficients = coefficientsPerRow;
+        static_assert (numCoefficients == 8 || numCoefficients == 12);
 
-        struct alignas (16) Row { double c[numCoefficients]; };
+        static constexpr auto rowSize = static_cast<std::size_t> (numCoefficients);
+
+        struct alignas (16) Row { double c[rowSize]; };
         Row rows[numRows];
-        Row slopes[numRows];    // the derivative, tanh m - 1, for the knee
 
-        static LogCoshTable build() noexcept
+        template <typename Function>
+        static PolynomialTable build (Function f) noexcept
         {
             using Extended = long double;
             constexpr Extended pi = 3.14159265358979323846264338327950288L;
             constexpr Extended halfWidth = 0.5L / rowsPerUnit;
             constexpr int n = numCoefficients;
 
-            LogCoshTable table {};
+            PolynomialTable table {};
 
             for (int j = 0; j < numRows; ++j)
             {
                 const auto centre = static_cast<Extended> (j) / rowsPerUnit;
-                Extended values[n], chebyshev[n], monomial[n] {};
+                Extended values[rowSize], chebyshev[rowSize], monomial[rowSize] {};
 
                 for (int i = 0; i < n; ++i)
-                {
-                    const auto x = std::cos (pi * (static_cast<Extended> (i) + 0.5L) / n);
-                    values[i] = std::log1p (std::exp (-2.0L * (centre + halfWidth * x)));
-                }
+                    values[i] = f (centre + halfWidth * std::cos (pi * (static_cast<Extended> (i) + 0.5L) / n));
 
                 for (int k = 0; k < n; ++k)
                 {
@@ -144,7 +144,7 @@ namespace
                 }
 
                 // The Chebyshev series in x = d / halfWidth as powers of x (T(k+1) = 2x T(k) - T(k-1)).
-                Extended before[n] {}, current[n] {};
+                Extended before[rowSize] {}, current[rowSize] {};
                 before[0] = 1.0L;
                 current[1] = 1.0L;
                 monomial[0] = chebyshev[0];
@@ -152,7 +152,7 @@ namespace
 
                 for (int k = 2; k < n; ++k)
                 {
-                    Extended next[n] {};
+                    Extended next[rowSize] {};
 
                     for (int i = 0; i < n; ++i)
                         next[i] = (i > 0 ? 2.0L * current[i - 1] : 0.0L) - before[i];
@@ -168,76 +168,81 @@ namespace
                 auto scale = 1.0L;
 
                 for (int k = 0; k < n; ++k, scale *= halfWidth)
-                {
                     table.rows[j].c[k] = static_cast<double> (monomial[k] / scale);
-                    table.slopes[j].c[k] = k + 1 < n ? static_cast<double> ((k + 1) * monomial[k + 1] / (scale * halfWidth)) : 0.0;
-                }
             }
 
             return table;
         }
+
+        /** The polynomial of m's row at m >= 0, held at the table's top. NaN stays NaN (its row is
+            any row; the index is held within the table whatever the argument).
+        */
+        [[gnu::always_inline]] Lanes operator() (Lanes m) const noexcept
+        {
+            constexpr double roundingShifter = 6755399441055744.0;
+            constexpr auto lastRow = static_cast<std::uint64_t> (numRows - 1);
+
+            const auto held = Lanes::min (Lanes::expand (top), m);   // NaN, the second operand, comes through
+            const auto shifted = held * static_cast<double> (rowsPerUnit) + roundingShifter;
+            const auto d = held - (shifted - roundingShifter) * (1.0 / rowsPerUnit);
+            const auto bits = _mm_castpd_si128 (shifted.value);
+            const auto* row0 = rows[std::min (bitsOfLane (bits, 0) & 0xffu, lastRow)].c;
+            const auto* row1 = rows[std::min (bitsOfLane (bits, 1) & 0xffu, lastRow)].c;
+
+            // Coefficients 2i and 2i + 1 of both rows, one lane each.
+            Lanes even[rowSize / 2], odd[rowSize / 2];
+
+            for (int i = 0; i < numCoefficients / 2; ++i)
+            {
+                const auto pair0 = _mm_load_pd (row0 + 2 * i);
+                const auto pair1 = _mm_load_pd (row1 + 2 * i);
+                even[i] = Lanes::fromNative (_mm_unpacklo_pd (pair0, pair1));
+                odd[i] = Lanes::fromNative (_mm_unpackhi_pd (pair0, pair1));
+            }
+
+            // Estrin's scheme: three or four multiply-adds deep instead of seven or eleven.
+            const auto d2 = d * d;
+            const auto d4 = d2 * d2;
+            const auto p0 = even[0] + odd[0] * d;
+            const auto p1 = even[1] + odd[1] * d;
+            const auto p2 = even[2] + odd[2] * d;
+            const auto p3 = even[3] + odd[3] * d;
+            const auto q0 = p0 + p1 * d2;
+            const auto q1 = p2 + p3 * d2;
+
+            if constexpr (numCoefficients == 8)
+            {
+                return q0 + q1 * d4;
+            }
+            else
+            {
+                const auto p4 = even[4] + odd[4] * d;
+                const auto p5 = even[5] + odd[5] * d;
+                const auto q2 = p4 + p5 * d2;
+                return (q0 + q1 * d4) + q2 * (d4 * d4);
+            }
+        }
     };
 
     // Built when the module loads, so the audio thread never waits on a first-use guard.
-    const LogCoshTable logCoshTable = LogCoshTable::build();
+    // log1p (exp (-2 m)) to about 1e-16, all its rounding leaves.
+    const auto logCoshTail = PolynomialTable<12>::build ([] (long double m) { return std::log1p (std::exp (-2.0L * m)); });
 
-    /** One of the table's polynomials at m >= 0, held at the table's top. NaN stays NaN (its
-        row is any row; the index is held within the table whatever the argument).
-    */
-    [[gnu::always_inline]] inline Lanes evaluateRows (const LogCoshTable::Row* rows, Lanes m) noexcept
-    {
-        constexpr double roundingShifter = 6755399441055744.0;
-        constexpr auto rowsPerUnit = static_cast<double> (LogCoshTable::rowsPerUnit);
-        constexpr auto lastRow = static_cast<std::uint64_t> (LogCoshTable::numRows - 1);
-
-        const auto held = Lanes::min (Lanes::expand (LogCoshTable::top), m);   // NaN, the second operand, comes through
-        const auto shifted = held * rowsPerUnit + roundingShifter;
-        const auto d = held - (shifted - roundingShifter) * (1.0 / rowsPerUnit);
-        const auto bits = _mm_castpd_si128 (shifted.value);
-        const auto* row0 = rows[std::min (bitsOfLane (bits, 0) & 0xffu, lastRow)].c;
-        const auto* row1 = rows[std::min (bitsOfLane (bits, 1) & 0xffu, lastRow)].c;
-
-        // Coefficients 2i and 2i + 1 of both rows, one lane each.
-        Lanes even[LogCoshTable::numCoefficients / 2], odd[LogCoshTable::numCoefficients / 2];
-
-        for (int i = 0; i < LogCoshTable::numCoefficients / 2; ++i)
-        {
-            const auto pair0 = _mm_load_pd (row0 + 2 * i);
-            const auto pair1 = _mm_load_pd (row1 + 2 * i);
-            even[i] = Lanes::fromNative (_mm_unpacklo_pd (pair0, pair1));
-            odd[i] = Lanes::fromNative (_mm_unpackhi_pd (pair0, pair1));
-        }
-
-        // Estrin's scheme: four multiply-adds deep instead of eleven.
-        const auto d2 = d * d;
-        const auto d4 = d2 * d2;
-        const auto d8 = d4 * d4;
-        const auto p0 = even[0] + odd[0] * d;
-        const auto p1 = even[1] + odd[1] * d;
-        const auto p2 = even[2] + odd[2] * d;
-        const auto p3 = even[3] + odd[3] * d;
-        const auto p4 = even[4] + odd[4] * d;
-        const auto p5 = even[5] + odd[5] * d;
-        const auto q0 = p0 + p1 * d2;
-        const auto q1 = p2 + p3 * d2;
-        const auto q2 = p4 + p5 * d2;
-        return (q0 + q1 * d4) + q2 * d8;
-    }
+    // tanh m - 1 to about 1e-11, for the knee, where float rounding is what counts.
+    const auto kneeTanhLessOne = PolynomialTable<8>::build ([] (long double m) { return -2.0L / (std::exp (2.0L * m) + 1.0L); });
 
     /** log cosh a = |a| - ln 2 + log1p (exp (-2 |a|)), the last term from the table. NaN stays NaN. */
     [[gnu::always_inline]] inline Lanes logCosh (Lanes a) noexcept
     {
         constexpr double ln2 = 0.6931471805599453;
         const auto m = magnitude (a);
-        return (m - ln2) + evaluateRows (logCoshTable.rows, m);
+        return (m - ln2) + logCoshTail (m);
     }
 
-    /** tanh of a non-negative argument from the table's derivative, to about 1e-14: the knee's
-        curve, where float rounding is what counts. Infinity gives 1, NaN stays NaN.
-    */
+    /** tanh of a non-negative argument for the knee's curve. Infinity gives 1, NaN stays NaN. */
     [[gnu::always_inline]] inline Lanes kneeTanh (Lanes a) noexcept
     {
-        return evaluateRows (logCoshTable.slopes, a) + 1.0;
+        return kneeTanhLessOne (a) + 1.0;
     }
 
     /** tanh of a non-negative argument as (1 - e^-2a) / (1 + e^-2a): exact to double rounding in
