@@ -555,7 +555,7 @@ template <bool highPass, bool blendRuns, bool moving>
         {
             const auto& gi = gainsOf[gainsPerSample ? i : 0];
 
-            // The knee, only evaluated when a lane reaches it; a NaN takes the limited branch and stays NaN.
+            // The knee; a NaN takes the limited form and stays NaN.
             const auto level = magnitude (u);
             const auto within = Lanes::greaterThanOrEqual (threshold, level);
 
@@ -565,7 +565,10 @@ template <bool highPass, bool blendRuns, bool moving>
             // curve is scaled by the share it keeps beforehand, and the antiderivative's part is
             // one multiply-add after it. The knee's argument may be negative in a lane within
             // it; the table holds any argument to a row, and that lane keeps u.
-            if (_mm_movemask_pd (_mm_castsi128_pd (within.value)) != 3)
+            // With the blend on, the knee's curve is no longer than the antiderivative's path and
+            // is evaluated in every sample, sparing the mispredicted branches of a loop that
+            // hovers around the threshold; without it, the curve would lengthen the loop.
+            if (blendRuns || _mm_movemask_pd (_mm_castsi128_pd (within.value)) != 3)
             {
                 const auto over = level * inverseThreshold - 1.0;
                 const auto kept = threshold * gi.keep;
@@ -657,8 +660,8 @@ template <bool highPass, bool blendRuns, bool moving>
 
 // The same step compiled three times, chosen at run time: for every x86-64 processor; with AVX2
 // and fused multiply-add (contracted from the same source); and, where AVX-512 is there too, with
-// its 32 vector registers, which hold the whole sample loop without spilling to the stack. All
-// three use two-lane vectors.
+// its 32 vector registers, which keep the sample loop's values out of the stack. All three use
+// two-lane vectors.
 [[gnu::always_inline]] inline void runLadderStepOfKind (FilterSlot& slot, FilterType type, const float* const* input,
                                                        float* const* output, int numChannels, int numSamples,
                                                        const LadderStepGlide& glide) noexcept
