@@ -418,8 +418,7 @@ template <bool highPass, bool blendRuns, bool moving>
     {
         const auto fs = slot.sampleRate;
         const auto lp = type == FilterType::lp24;
-        double start[numLanes], ratio[numLanes], end[numLanes], compensation[numLanes];
-        double startLog[numLanes], slopeLog[numLanes], endLog[numLanes];
+        double start[numLanes], ratio[numLanes], end[numLanes], compensation[numLanes], slopeLog[numLanes];
         auto top = 0.0f;
 
         for (int lane = 0; lane < numLanes; ++lane)
@@ -432,15 +431,32 @@ template <bool highPass, bool blendRuns, bool moving>
             end[lane] = glide.endCutoffHz[ch];
             const auto factor = static_cast<double> (slot.ladderCompensation[ch]);
             compensation[lane] = lp ? 1.0 / factor : factor;
-            endLog[lane] = std::log2 (end[lane]);
-            startLog[lane] = glide.changed[ch] ? static_cast<double> (from) : endLog[lane];
             slopeLog[lane] = static_cast<double> (slope);
             top = std::max ({ top, from, glide.endLog2Cutoff[ch] });
         }
 
-        gains.log2Cutoff = pair (startLog[0], startLog[1]);
-        gains.log2Ratio = pair (slopeLog[0], slopeLog[1]);
-        gains.log2End = pair (endLog[0], endLog[1]);
+        // Below 16 kHz the bend leaves every lane alone (either way gives the same gains), so
+        // its logarithms are only worked out for a step that reaches it.
+        gains.bends = lp && static_cast<double> (top) > GainGlide::log2WarpStart;
+
+        if (gains.bends)
+        {
+            double startLog[numLanes], endLog[numLanes];
+
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                const auto ch = channelOf (lane);
+                endLog[lane] = std::log2 (end[lane]);
+                startLog[lane] = glide.changed[ch] ? static_cast<double> (glide.startLog2Cutoff[ch]) : endLog[lane];
+            }
+
+            gains.log2Cutoff = pair (startLog[0], startLog[1]);
+            gains.log2End = pair (endLog[0], endLog[1]);
+            gains.log2Ratio = pair (slopeLog[0], slopeLog[1]);
+            const auto ceiling = static_cast<float> (std::min (ladderCutoffLimit * fs, warpCeilingHz));
+            const auto topBend = std::log2 (static_cast<double> (ceiling) / warpStartHz);
+            gains.bendCurvature = std::max (topBend, GainGlide::log2WarpTop) - GainGlide::log2WarpTop;
+        }
 
         gains.cutoff = pair (start[0], start[1]);
         gains.ratio = pair (ratio[0], ratio[1]);
@@ -450,10 +466,6 @@ template <bool highPass, bool blendRuns, bool moving>
         gains.ladderLimit = Lanes::expand (std::min (ladderCutoffLimit * fs,
                                                      static_cast<double> (FilterSlot::maximumCutoffRatio) * fs));
         gains.radiansPerHz = Lanes::expand (pi / fs);
-        gains.bends = lp && ! (std::exp2 (top) <= warpStartHz);
-        const auto ceiling = static_cast<float> (std::min (ladderCutoffLimit * fs, warpCeilingHz));
-        const auto topBend = std::log2 (static_cast<double> (ceiling) / warpStartHz);
-        gains.bendCurvature = std::max (topBend, GainGlide::log2WarpTop) - GainGlide::log2WarpTop;
     }
 
     float drive = l0.drive;
