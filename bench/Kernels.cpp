@@ -4,6 +4,7 @@
 #include "plugin/FilterMath.h"
 #include "plugin/FilterSlot.h"
 #include "plugin/FilterType.h"
+#include "plugin/LadderPair.h"
 #include "plugin/OversamplerBank.h"
 
 #include <benchmark/benchmark.h>
@@ -73,6 +74,58 @@ void kernel (benchmark::State& state)
     setPerHostSampleCounter (state, hostBlock);
 }
 
+// Both channels' ladders through the block engine's side-by-side step, as the processor runs them:
+// steps of 64 oversampled samples, the cutoff gliding by up to an octave per step or held.
+// args: driveDb, moving (0/1), top cutoff in kHz (above 16 the low-pass bends), widest build
+// allowed (0 SSE2, 1 AVX2 and FMA, 2 AVX-512)
+void ladderPair (benchmark::State& state)
+{
+    const auto drive = std::pow (10.0f, static_cast<float> (state.range (0)) / 20.0f);
+    const auto moving = state.range (1) != 0;
+    const auto topLog2 = std::log2 (1000.0f * static_cast<float> (state.range (2)));
+    const auto build = static_cast<zephra::LadderPairBuild> (state.range (3));
+    constexpr int stepLength = 64;
+    constexpr float resonance = 0.8f;
+    constexpr auto type = zephra::FilterType::lp24;
+
+    zephra::FilterSlot slot;
+    slot.prepare (oversampledRate);
+    auto left = testSignal (oversampledBlock), right = testSignal (oversampledBlock + 7);
+    std::vector<float> outLeft (left.size()), outRight (right.size());
+    auto log2Cutoff = topLog2 - 3.0f;
+    int stepIndex = 0;
+
+    for (auto _ : state)
+    {
+        for (int pos = 0; pos < oversampledBlock; pos += stepLength, ++stepIndex)
+        {
+            zephra::LadderStepGlide glide;
+            glide.stepLength = stepLength;
+            glide.previousDrive = drive;
+            const auto next = moving ? topLog2 - 3.0f + 3.0f * (0.5f + 0.5f * std::sin (0.05f * static_cast<float> (stepIndex))) : log2Cutoff;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                glide.changed[ch] = next != log2Cutoff;
+                glide.startLog2Cutoff[ch] = log2Cutoff;
+                glide.endLog2Cutoff[ch] = next;
+                glide.endCutoffHz[ch] = std::exp2 (next);
+                slot.setCoefficients (zephra::toIndex (type), ch, zephra::warpCutoff (zephra::toIndex (type), glide.endCutoffHz[ch], oversampledRate),
+                                      resonance, drive);
+            }
+
+            log2Cutoff = next;
+            const float* in[] { left.data() + pos, right.data() + pos };
+            float* out[] { outLeft.data() + pos, outRight.data() + pos };
+            zephra::runLadderPair (slot, type, in, out, 2, stepLength, glide, build);
+        }
+
+        benchmark::DoNotOptimize (outLeft.data());
+    }
+
+    setPerHostSampleCounter (state, hostBlock);
+}
+
 void bankRoundTrip (benchmark::State& state)
 {
     zephra::OversamplerBank bank;
@@ -109,4 +162,7 @@ void kernelArguments (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (kernel)->Apply (kernelArguments);
+BENCHMARK (ladderPair)
+    ->ArgNames ({ "driveDb", "moving", "topKHz", "build" })
+    ->ArgsProduct ({ { 0, 12 }, { 0, 1 }, { 4, 20 }, { 0, 1, 2 } });
 BENCHMARK (bankRoundTrip);

@@ -149,12 +149,14 @@ void runFloor (benchmark::State& state, double rate)
 void BM_FloorTwoRoundTrips (benchmark::State& s) { runFloor (s, 48000.0); }
 void BM_FloorTwoRoundTrips192k (benchmark::State& s) { runFloor (s, 192000.0); }
 
-// Yardstick (b): a plain reference chain of the same kind, from JUCE's own ladder.
-void BM_ReferenceLadderChain (benchmark::State& state)
+// Yardstick (b): a plain reference chain of the same kind, from JUCE's own ladder (run again at
+// 192 kHz, so the 192 kHz case has a reference at its own rate: the LFO and the cutoffs are the
+// same in hertz).
+void runReference (benchmark::State& state, double rate)
 {
     auto oversampler = makeOversampler();
     juce::dsp::LadderFilter<float> ladder;
-    ladder.prepare ({ 4.0 * 48000.0, (juce::uint32) (4 * blockSize), (juce::uint32) numChannels });
+    ladder.prepare ({ 4.0 * rate, (juce::uint32) (4 * blockSize), (juce::uint32) numChannels });
     ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
     ladder.setResonance (0.8f);
     ladder.setDrive (4.0f);
@@ -173,7 +175,7 @@ void BM_ReferenceLadderChain (benchmark::State& state)
 
             for (size_t pos = 0; pos < up.getNumSamples(); pos += step)
             {
-                phase += 16.0 * 5.0 / 48000.0;
+                phase += 16.0 * 5.0 / rate;
                 ladder.setCutoffFrequencyHz (1000.0f * std::exp2 (4.0f * (float) std::sin (6.283185307 * phase)));
                 auto part = up.getSubBlock (pos, std::min ((size_t) step, up.getNumSamples() - pos));
                 juce::dsp::ProcessContextReplacing<float> context (part);
@@ -185,8 +187,11 @@ void BM_ReferenceLadderChain (benchmark::State& state)
         }
     }
 
-    setCounters (state, 48000.0);
+    setCounters (state, rate);
 }
+
+void BM_ReferenceLadderChain (benchmark::State& s) { runReference (s, 48000.0); }
+void BM_ReferenceLadderChain192k (benchmark::State& s) { runReference (s, 192000.0); }
 
 void BM_Default (benchmark::State& s) { runProcessor (s, Patch::defaults, 48000.0); }
 void BM_WorstCase (benchmark::State& s) { runProcessor (s, Patch::worstCase, 48000.0); }
@@ -197,6 +202,7 @@ void BM_WorstCase192k (benchmark::State& s) { runProcessor (s, Patch::worstCase,
 BENCHMARK (BM_FloorTwoRoundTrips)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FloorTwoRoundTrips192k)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ReferenceLadderChain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReferenceLadderChain192k)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Default)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WorstCase)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Crossfade)->Unit (benchmark::kMicrosecond);
@@ -204,7 +210,8 @@ BENCHMARK (BM_Comb)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WorstCase192k)->Unit (benchmark::kMicrosecond);
 
 /** The console report plus, at the end, every figure as a cost ratio to the two yardsticks (time
-    per host sample over the yardstick's; cases at 192 kHz against the floor measured at 192 kHz).
+    per host sample over the yardstick's). Cases at 192 kHz are given against the floor measured at
+    192 kHz and against both references. With repetitions the medians are compared.
 */
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -214,10 +221,25 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (auto& run : runs)
         {
+            auto name = run.benchmark_name();
+
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name != "median")
+                    continue;
+
+                name = run.run_name.str();
+                medians = true;
+            }
+            else if (medians || run.repetitions > 1)
+            {
+                continue;
+            }
+
             if (auto it = run.counters.find ("x_realtime"); it != run.counters.end())
-                realtime[run.benchmark_name()] = it->second.value;
+                realtime[name] = it->second.value;
             if (auto it = run.counters.find ("ns_per_sample"); it != run.counters.end())
-                costs[run.benchmark_name()] = it->second.value;
+                costs[name] = it->second.value;
         }
     }
 
@@ -225,14 +247,21 @@ public:
     {
         ConsoleReporter::Finalize();
         const auto reference = costs["BM_ReferenceLadderChain"];
+        const auto reference192k = costs["BM_ReferenceLadderChain192k"];
 
-        std::printf ("\n%-28s %12s %12s %16s\n", "patch", "x realtime", "/ floor (a)", "/ reference (b)");
+        std::printf ("\n%s\n%-28s %12s %12s %16s %22s\n", medians ? "Medians of the repetitions:" : "",
+                     "patch", "x realtime", "/ floor (a)", "/ reference (b)", "/ reference 192k (b)");
         for (auto& [name, cost] : costs)
         {
             const auto at192k = name.size() > 4 && name.compare (name.size() - 4, 4, "192k") == 0;
             const auto floor = costs[at192k ? "BM_FloorTwoRoundTrips192k" : "BM_FloorTwoRoundTrips"];
-            std::printf ("%-28s %12.1f %12.2f %16.2f\n", name.c_str(), realtime[name],
+            std::printf ("%-28s %12.1f %12.2f %16.2f", name.c_str(), realtime[name],
                          floor > 0.0 ? cost / floor : 0.0, reference > 0.0 ? cost / reference : 0.0);
+
+            if (at192k)
+                std::printf (" %22.2f", reference192k > 0.0 ? cost / reference192k : 0.0);
+
+            std::printf ("\n");
         }
         std::printf ("Goals: worst case within 3.5x of (a) at 48 and 192 kHz and within 2x of (b); "
                      "default within 1.3x of (a).\n");
@@ -240,6 +269,7 @@ public:
 
 private:
     std::map<std::string, double> realtime, costs;
+    bool medians = false;
 };
 } // namespace
 

@@ -21,6 +21,14 @@ struct LadderStepGlide
     float endCutoffHz[FilterSlot::numChannels] {};
 };
 
+/** The builds of `runLadderPair`, from the one for every x86-64 processor to the widest. */
+enum class LadderPairBuild
+{
+    sse2,       // two double lanes, every x86-64 processor
+    avx2Fma,    // the same with AVX2 and fused multiply-add
+    avx512      // the same with AVX-512's 32 vector registers as well
+};
+
 /** Runs one control step of the ladders of a slot (type "LP 24" or "HP 24") for both channels at
     once, the two channels side by side in SIMD lanes and in double precision: the same formulas
     as `FilterSlot::processSample` with `glideCutoff` before every sample, evaluated without
@@ -29,16 +37,15 @@ struct LadderStepGlide
     buffers; channel 1 is left alone when `numChannels` is 1. `numSamples` may stop short of the
     step's length (the outgoing slot of a crossfade that ends within the step).
 
-    On processors with AVX2 and fused multiply-add the step runs a build of the same code that
-    uses them, unless `allowWideInstructions` is false (the tests run both).
+    Runs the widest build this processor has, up to `widestAllowed` (the tests run each).
 
     Returns false, doing nothing, where this build has no vector form (the caller then runs the
     scalar kernel).
 */
 bool runLadderPair (FilterSlot& slot, FilterType type, const float* const* input, float* const* output,
                     int numChannels, int numSamples, const LadderStepGlide& glide,
-                    bool allowWideInstructions = true) noexcept;
+                    LadderPairBuild widestAllowed = LadderPairBuild::avx512) noexcept;
 
-/** Whether `runLadderPair` has the AVX2 and fused multiply-add build on this processor. */
-bool ladderPairHasWideInstructions() noexcept;
+/** Whether `runLadderPair` has this build on this processor. */
+bool ladderPairHasBuild (LadderPairBuild build) noexcept;
 } // namespace zephra

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace zephra
 {
@@ -203,15 +204,16 @@ TEST (KernelEquivalence, LadderMatchesTheStageByStageFormula)
 // The block engine runs the ladders of both channels side by side in SIMD lanes, with its own
 // evaluation of the cutoff glide, the drive ramp and the transcendental functions. Each lane must
 // follow the stage-by-stage formula on its own input, at its own gliding cutoff, in the build for
-// every x86-64 processor and, where this one has them, in the one with AVX2 and fused multiply-add.
-class SideBySideLadders : public ::testing::TestWithParam<bool> {};
+// every x86-64 processor and, where this one has them, in the ones with AVX2 and fused multiply-add
+// and with AVX-512.
+class SideBySideLadders : public ::testing::TestWithParam<LadderPairBuild> {};
 
 TEST_P (SideBySideLadders, MatchTheFormulaPerChannel)
 {
     const auto wide = GetParam();
 
-    if (wide && ! ladderPairHasWideInstructions())
-        GTEST_SKIP() << "this processor has no AVX2 and fused multiply-add";
+    if (! ladderPairHasBuild (wide))
+        GTEST_SKIP() << "this processor lacks the instructions of this build";
 
     std::mt19937 rng (23);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -313,12 +315,88 @@ TEST_P (SideBySideLadders, MatchTheFormulaPerChannel)
 
         EXPECT_LE (worst, 1.0e-5 * std::max (peak, 1.0))
             << "type " << type << ", channels " << numChannels << ", res " << resonance << ", drive up to " << maxDriveDb
-            << " dB, gliding " << gliding << (wide ? ", AVX2 and FMA" : ", SSE2");
+            << " dB, gliding " << gliding << ", build " << static_cast<int> (wide);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (KernelEquivalence, SideBySideLadders, ::testing::Bool(),
-                          [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Avx2Fma" : "Sse2"; });
+// A NaN reaching one channel's loop (in the knee, the antiderivative and the integrators) clears
+// that channel's ladder only: the sample it arrives in comes out non-finite, the channel then runs
+// on from cleared states, and the other channel carries on as if nothing had happened.
+TEST_P (SideBySideLadders, ANonFiniteInputClearsOnlyItsOwnChannel)
+{
+    const auto build = GetParam();
+
+    if (! ladderPairHasBuild (build))
+        GTEST_SKIP() << "this processor lacks the instructions of this build";
+
+    constexpr int stepLength = 64;
+
+    for (const auto type : { FilterType::lp24, FilterType::hp24 })
+    {
+        for (const auto driveDb : { 0.0f, 12.0f })
+        {
+            const auto drive = std::pow (10.0f, driveDb / 20.0f);
+            FilterSlot hit, clean;
+
+            for (auto* slot : { &hit, &clean })
+            {
+                slot->prepare (oversampledRate);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    slot->setCoefficients (toIndex (type), ch, 900.0f, 0.8f, drive);
+            }
+
+            LadderStepGlide glide;
+            glide.stepLength = stepLength;
+            glide.previousDrive = drive;
+
+            for (int step = 0; step < 6; ++step)
+            {
+                float in[2][stepLength], outHit[2][stepLength], outClean[2][stepLength];
+
+                for (int n = 0; n < stepLength; ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        in[ch][n] = 1.5f * std::sin (0.03f * static_cast<float> ((step * stepLength + n) * (ch + 1)));
+
+                const float* cleanInputs[] { in[0], in[1] };
+                float* cleanOutputs[] { outClean[0], outClean[1] };
+                ASSERT_TRUE (runLadderPair (clean, type, cleanInputs, cleanOutputs, 2, stepLength, glide, build));
+
+                if (step == 2)
+                    in[0][20] = std::numeric_limits<float>::quiet_NaN();
+
+                const float* hitInputs[] { in[0], in[1] };
+                float* hitOutputs[] { outHit[0], outHit[1] };
+                ASSERT_TRUE (runLadderPair (hit, type, hitInputs, hitOutputs, 2, stepLength, glide, build));
+
+                for (int n = 0; n < stepLength; ++n)
+                {
+                    EXPECT_NEAR (outHit[1][n], outClean[1][n], 1.0e-5f * std::max (1.0f, std::abs (outClean[1][n])))
+                        << "type " << toIndex (type) << ", drive " << driveDb << " dB, step " << step << ", sample " << n;
+
+                    const auto arrives = step == 2 && n == 20;
+                    EXPECT_EQ (std::isfinite (outHit[0][n]), ! arrives)
+                        << "type " << toIndex (type) << ", drive " << driveDb << " dB, step " << step << ", sample " << n;
+                }
+            }
+
+            for (const auto value : hit.ladders[0].stages)
+                EXPECT_TRUE (std::isfinite (value));
+
+            EXPECT_TRUE (std::isfinite (hit.ladders[0].lastAntiderivative));
+        }
+    }
+}
+
+std::string nameOfBuild (const ::testing::TestParamInfo<LadderPairBuild>& info)
+{
+    constexpr const char* buildNames[] { "Sse2", "Avx2Fma", "Avx512" };
+    return buildNames[static_cast<int> (info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P (KernelEquivalence, SideBySideLadders,
+                          ::testing::Values (LadderPairBuild::sse2, LadderPairBuild::avx2Fma, LadderPairBuild::avx512),
+                          nameOfBuild);
 
 // With a still cutoff and no drive the engine runs the state-variable types of both channels side
 // by side; it performs the scalar kernel's operations in the same order, so the two agree exactly,
