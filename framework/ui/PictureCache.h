@@ -64,9 +64,6 @@ public:
     /** Folds the numbers a picture depends on into one key. */
     static std::uint64_t makeKey (std::initializer_list<std::int64_t> values) noexcept;
 
-    /** Forgets the picture; the next draw paints it again. */
-    void clear() { image = {}; }
-
     /** How often a picture was painted into the cache (for tests of what renews it). */
     int getRenderCount() const noexcept { return renderCount; }
 
