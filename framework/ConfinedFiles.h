@@ -18,8 +18,7 @@ bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File
 
 /** The file's text when it qualifies, holds at most `maxBytes` bytes and is UTF-8 (a byte-order
     mark is skipped, the text ends at the first zero byte); nothing otherwise. */
-std::optional<juce::String> readConfinedText (const juce::File& file,
-                                              const juce::Array<juce::File>& folders,
+std::optional<juce::String> readConfinedText (const juce::File& file, const juce::Array<juce::File>& folders,
                                               size_t maxBytes);
 
 /** `size` bytes as text, when they are UTF-8: a leading byte-order mark is skipped and the text

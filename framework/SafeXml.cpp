@@ -67,19 +67,14 @@ namespace
 
                     --depth;
                 }
-                else if (startsWith ("<!--"))
+                else if (atCommentOrInstruction())
                 {
-                    if (! skipPast (4, "-->"))
+                    if (! skipCommentOrInstruction())
                         return false;
                 }
                 else if (startsWith ("<![CDATA["))
                 {
                     if (! skipPast (9, "]]>"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! skipPast (2, "?>"))
                         return false;
                 }
                 else
@@ -137,21 +132,20 @@ namespace
             {
                 skipBlanks();
 
-                if (startsWith ("<!--"))
-                {
-                    if (! skipPast (4, "-->"))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! skipPast (2, "?>"))
-                        return false;
-                }
-                else
-                {
+                if (! atCommentOrInstruction())
                     return true;
-                }
+
+                if (! skipCommentOrInstruction())
+                    return false;
             }
+        }
+
+        bool atCommentOrInstruction() const noexcept { return startsWith ("<!--") || startsWith ("<?"); }
+
+        /** False when it is not closed. */
+        bool skipCommentOrInstruction() noexcept
+        {
+            return startsWith ("<!--") ? skipPast (4, "-->") : skipPast (2, "?>");
         }
 
         bool skipName() noexcept
@@ -220,29 +214,19 @@ namespace
 
             ++p;
 
-            while (*p != quote)
-            {
-                if (*p == 0)
-                    return false;
-
-                if (*p == '&')
-                {
-                    if (! skipReference())
-                        return false;
-                }
-                else
-                {
-                    ++p;
-                }
-            }
+            if (! skipTextUpTo (quote))
+                return false;
 
             ++p;
             return true;
         }
 
-        bool skipCharacterData() noexcept
+        bool skipCharacterData() noexcept { return skipTextUpTo ('<'); }
+
+        /** Text with references, up to (not past) `end`; false when the document ends first. */
+        bool skipTextUpTo (juce::juce_wchar end) noexcept
         {
-            while (*p != '<')
+            while (*p != end)
             {
                 if (*p == 0)
                     return false;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -40,35 +43,32 @@ juce::String nestedTo (const juce::String& root, int depth)
 struct Fixture
 {
     const char* what;
-    juce::String (*make) (const juce::String& root, const juce::String& fifoPath);
+    juce::String text;
     bool loads;
 };
 
-// The damage a fuzzer found, each small and generated here. Only the first is a sound document.
-const Fixture fixtures[] {
-    { "nesting at the limit", [] (const juce::String& root, const juce::String&)
-      { return nestedTo (root, SafeXml::maxNestingDepth); }, true },
-    { "nesting one past the limit", [] (const juce::String& root, const juce::String&)
-      { return nestedTo (root, SafeXml::maxNestingDepth + 1); }, false },
-    { "nesting 20000 deep", [] (const juce::String& root, const juce::String&)
-      { return nestedTo (root, 20000); }, false },
-    { "a self-referencing entity", [] (const juce::String& root, const juce::String&)
-      { return documentWith (root, "<n v=\"&a;\"/>", "<!DOCTYPE " + root + " [ <!ENTITY a \"xxxxx&a;\"> ]>"); }, false },
-    { "an external SYSTEM entity naming a FIFO", [] (const juce::String& root, const juce::String& fifoPath)
-      { return documentWith (root, "<n v=\"&e;\"/>", "<!DOCTYPE " + root + " SYSTEM \"" + fifoPath + "\">"); }, false },
-    { "a base64 size of -1", [] (const juce::String& root, const juce::String&)
-      { return documentWith (root, {}, {}, " base64:blob=\"-1.AAAA\""); }, false },
-    { "a base64 size of 2^62", [] (const juce::String& root, const juce::String&)
-      { return documentWith (root, {}, {}, " base64:blob=\"4611686018427387904.AAAA\""); }, false },
-    { "2 MB", [] (const juce::String& root, const juce::String&)
-      { return documentWith (root, "<n pad=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>"); }, false },
-};
+/** The damage a fuzzer found, each small and generated here. Only the first is a sound document. */
+std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& fifoPath)
+{
+    return {
+        { "nesting at the limit", nestedTo (root, SafeXml::maxNestingDepth), true },
+        { "nesting one past the limit", nestedTo (root, SafeXml::maxNestingDepth + 1), false },
+        { "nesting 20000 deep", nestedTo (root, 20000), false },
+        { "a self-referencing entity",
+          documentWith (root, "<n v=\"&a;\"/>", "<!DOCTYPE " + root + " [ <!ENTITY a \"xxxxx&a;\"> ]>"), false },
+        { "an external SYSTEM entity naming a FIFO",
+          documentWith (root, "<n v=\"&e;\"/>", "<!DOCTYPE " + root + " SYSTEM \"" + fifoPath + "\">"), false },
+        { "a base64 size of -1", documentWith (root, {}, {}, " base64:blob=\"-1.AAAA\""), false },
+        { "a base64 size of 2^62", documentWith (root, {}, {}, " base64:blob=\"4611686018427387904.AAAA\""), false },
+        { "2 MB", documentWith (root, "<n pad=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>"), false },
+    };
+}
 
 juce::MemoryBlock stateBlobOf (const juce::String& text)
 {
     // Built by hand: the library's own writer would need the document parsed first.
     juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);   // "VC2!"
+    out.writeInt (0x21324356); // "VC2!"
     out.writeInt ((int) text.getNumBytesAsUTF8());
     out << text;
     out.writeByte (0);
@@ -141,11 +141,11 @@ TEST_F (HostileInput, StateBlobsAreLoadedOnlyWhenSound)
     ASSERT_TRUE (outsideFifo.wasCreated());
     TestProduct processor;
 
-    for (const auto& fixture : fixtures)
+    for (const auto& fixture : fixturesFor ("CORVEL_STATE", outsideFifo.getFile().getFullPathName()))
     {
         setGain (processor, 2.5f);
         const auto before = stateText (processor);
-        const auto blob = stateBlobOf (fixture.make ("CORVEL_STATE", outsideFifo.getFile().getFullPathName()));
+        const auto blob = stateBlobOf (fixture.text);
 
         EXPECT_NO_THROW (processor.setStateInformation (blob.getData(), (int) blob.getSize())) << fixture.what;
 
@@ -163,13 +163,12 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
     ASSERT_TRUE (outsideFifo.wasCreated());
     writeSoundPreset (presets.getChildFile ("Sound.corvelpreset"), 5.0f);
 
-    for (const auto& fixture : fixtures)
+    for (const auto& fixture : fixturesFor ("SNAPSHOT", outsideFifo.getFile().getFullPathName()))
     {
-        const auto text = fixture.make ("SNAPSHOT", outsideFifo.getFile().getFullPathName());
-        write (presets.getChildFile ("Hostile.corvelpreset"), text);
-        write (root.getChildFile ("Default.corvelpreset"), text);
+        write (presets.getChildFile ("Hostile.corvelpreset"), fixture.text);
+        write (root.getChildFile ("Default.corvelpreset"), fixture.text);
 
-        TestProduct processor;   // applies the Default preset
+        TestProduct processor; // applies the Default preset
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 0.0f) << fixture.what;
 
         expectSoundPresetLoads (processor, 5.0f);
@@ -235,5 +234,61 @@ TEST_F (HostileInput, LinksCountOnlyWhileTheyStayInTheUsersFolders)
     ASSERT_GE (inside, 0);
     processor.presetManager.loadPreset (inside);
     EXPECT_EQ (gain (processor), 3.0f);
+}
+//==============================================================================
+/** A product whose hooks fail the way a product's code or a full memory can. */
+struct FailingProduct : TestProduct
+{
+    bool failing = false;
+
+    void upgradeState (juce::ValueTree&, int) override { failIfAsked(); }
+
+    void prepareDsp (double newSampleRate, int maxBlockSize) override
+    {
+        failIfAsked();
+        TestProduct::prepareDsp (newSampleRate, maxBlockSize);
+    }
+
+    void processDsp (juce::AudioBuffer<float>& main, juce::AudioBuffer<float>* sidechain) override
+    {
+        failIfAsked();
+        TestProduct::processDsp (main, sidechain);
+    }
+
+    void failIfAsked() const
+    {
+        if (failing)
+            throw std::bad_alloc();
+    }
+};
+
+TEST_F (HostileInput, NoExceptionLeavesTheHostsCalls)
+{
+    FailingProduct processor;
+    processor.prepareToPlay (48000.0, 64);
+    setGain (processor, 2.5f);
+
+    const auto before = stateText (processor);
+
+    // A state without a version asks the product to upgrade it.
+    const auto old = stateBlobOf ("<CORVEL_STATE><PARAM id=\"gain\" value=\"7\"/></CORVEL_STATE>");
+    processor.failing = true;
+
+    EXPECT_NO_THROW (processor.setStateInformation (old.getData(), (int) old.getSize()));
+    EXPECT_EQ (stateText (processor), before);
+
+    EXPECT_NO_THROW (processor.prepareToPlay (44100.0, 128));
+
+    // A block the product never got to replace goes out silent, not as the input.
+    juce::AudioBuffer<float> block (2, 64);
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::fill (block.getWritePointer (channel), 0.5f, block.getNumSamples());
+    juce::MidiBuffer midi;
+    EXPECT_NO_THROW (processor.processBlock (block, midi));
+    EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+
+    processor.failing = false;
+    EXPECT_NO_THROW (processor.setStateInformation (old.getData(), (int) old.getSize()));
+    EXPECT_EQ (gain (processor), fixtureGain);
 }
 } // namespace

@@ -32,9 +32,11 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
 {
     const ScreenCase cases[] {
         { "the library's own output, XML declaration first",
-          juce::ValueTree ("CORVEL_STATE").setProperty ("presetName", "A & <B>", nullptr).createXml()->toString(), true },
+          juce::ValueTree ("CORVEL_STATE").setProperty ("presetName", "A & <B>", nullptr).createXml()->toString(),
+          true },
         { "entities, character references, comments, CDATA, instructions, single quotes",
-          "<!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'><B />t &amp; u<![CDATA[<no>]]><?pi x?></A>", true },
+          "<!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'><B />t &amp; u<![CDATA[<no>]]><?pi x?></A>",
+          true },
         { "nesting at the limit", nestedDocument (SafeXml::maxNestingDepth), true },
         { "nesting one past the limit", nestedDocument (SafeXml::maxNestingDepth + 1), false },
         { "a DOCTYPE of any kind", "<!DOCTYPE A><A/>", false },
@@ -54,7 +56,8 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
         { "a truncated document", "<A><B>", false },
         { "text before the root", "x<A/>", false },
         { "no root", "<!-- only -->", false },
-        { "more than the size limit", "<A b=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/>", false },
+        { "more than the size limit",
+          "<A b=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/>", false },
     };
 
     for (const auto& c : cases)
@@ -65,7 +68,7 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
 juce::MemoryBlock blobWithHeader (juce::uint32 declaredLength, const juce::MemoryBlock& text, size_t padding = 0)
 {
     juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);   // "VC2!"
+    out.writeInt (0x21324356); // "VC2!"
     out.writeInt ((int) declaredLength);
     out.write (text.getData(), text.getSize());
     out.writeRepeatedByte (0, padding);
@@ -77,6 +80,10 @@ TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
     juce::MemoryBlock written;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("CORVEL_STATE"), written);
     ASSERT_NE (SafeXml::parseStateBlob (written.getData(), (int) written.getSize()), nullptr);
+
+    // JUCE's VST3 wrapper hands on a size past the data when the trailer it appends is damaged;
+    // the blob's own length keeps the read inside (the sanitizer build sees any byte beyond).
+    EXPECT_NE (SafeXml::parseStateBlob (written.getData(), (int) written.getSize() + 4096), nullptr);
 
     const juce::String text ("<CORVEL_STATE/>");
     const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
