@@ -62,7 +62,7 @@ namespace
 
 //==============================================================================
 // Nothing may leave the host's calls as an exception (see CorvelProcessorState.cpp). Only a failed
-// allocation can throw here: preparation then stays undone, and a block goes out silent.
+// allocation can throw here: the preparation is then left unfinished, and a block goes out silent.
 void CorvelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 try
 {
