@@ -61,7 +61,10 @@ namespace
 } // namespace
 
 //==============================================================================
+// Nothing may leave the host's calls as an exception (see CorvelProcessorState.cpp). Only a failed
+// allocation can throw here: the preparation is then left unfinished, and a block goes out silent.
 void CorvelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+try
 {
     preparing.exchange (true);
 
@@ -111,9 +114,14 @@ void CorvelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
 
     dryDelay.jumpTo (dryDelayTarget());
 }
+catch (...)
+{
+    preparing.exchange (false);
+}
 
 //==============================================================================
 void CorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+try
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -197,6 +205,10 @@ void CorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     outputMeter.measureBlock (main);
     outputAnalyzer.push (main);
+}
+catch (...)
+{
+    buffer.clear();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "framework/CorvelProcessor.h"
 
+#include "framework/SafeXml.h"
 #include "framework/Snapshots.h"
 
 #include <map>
@@ -72,7 +73,12 @@ namespace
     }
 } // namespace
 
+// The host calls both with nothing around them that expects an exception: one leaving here would
+// end the host with the project it saves or opens. The blob is built aside and handed over at the
+// end, and a damaged state is read completely before anything live changes, so a failure at any
+// point leaves the block or the state as they were.
 void CorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
+try
 {
     auto saved = parameters.copyState();
     sortIntoParameterOrder (saved, getParameters());
@@ -83,22 +89,30 @@ void CorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
     saved.setProperty (ids::savedBy, ids::writerVersion, nullptr);
 
     if (const auto xml = saved.createXml())
-        copyXmlToBinary (*xml, destData);
+    {
+        juce::MemoryBlock blob;
+        copyXmlToBinary (*xml, blob);
+        destData.swapWith (blob);
+    }
+}
+catch (...)
+{
 }
 
 void CorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
+try
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = SafeXml::parseStateBlob (data, sizeInBytes);
 
     // The library's tag comparison ignores letter case; a root that differs only in case is some
     // other document and must not rename the live tree.
     if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = SafeXml::toValueTree (*xml);
 
     if (! tree.isValid())
         return;
@@ -126,5 +140,8 @@ void CorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     abCompare.restore (abNode);
     presetManager.stateRestored();
+}
+catch (...)
+{
 }
 } // namespace corvel

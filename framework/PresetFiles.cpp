@@ -3,8 +3,10 @@
 
 #include "framework/PresetManager.h"
 
+#include "framework/ConfinedFiles.h"
 #include "framework/CorvelIds.h"
 #include "framework/FileMoves.h"
+#include "framework/SafeXml.h"
 #include "framework/Snapshots.h"
 #include "framework/Trash.h"
 
@@ -27,21 +29,10 @@ namespace
     const juce::Identifier formatVersionAttribute { "formatVersion" };
     const juce::Identifier descriptionAttribute { "description" };
 
-    juce::ValueTree parseTree (const juce::File& file)
-    {
-        if (! file.existsAsFile())
-            return {};
-
-        if (const auto xml = juce::parseXML (file))
-            return juce::ValueTree::fromXml (*xml);
-
-        return {};
-    }
-
-    juce::StringArray readKeys (const juce::File& file)
+    juce::StringArray readKeys (const juce::File& file, const juce::Array<juce::File>& folders)
     {
         juce::StringArray lines;
-        lines.addLines (file.loadFileAsString());
+        lines.addLines (readConfinedText (file, folders, SafeXml::maxDocumentBytes).value_or (juce::String()));
 
         juce::StringArray keys;
 
@@ -109,6 +100,19 @@ juce::String PresetManager::legalPresetName (const juce::String& typedName)
     return name;
 }
 
+juce::Array<juce::File> PresetManager::getUserFolders() const
+{
+    return { getRootFolder(), getUserPresetFolder() };
+}
+
+juce::ValueTree PresetManager::readPresetFile (const juce::File& file) const
+{
+    if (const auto xml = SafeXml::parseFile (file, getUserFolders()))
+        return SafeXml::toValueTree (*xml);
+
+    return {};
+}
+
 //==============================================================================
 bool PresetManager::hasUserDefault() const
 {
@@ -119,7 +123,7 @@ void PresetManager::applyUserDefault()
 {
     resetParametersToDefaults (state);
 
-    if (const auto tree = parseTree (getDefaultFile()); tree.isValid())
+    if (const auto tree = readPresetFile (getDefaultFile()); tree.isValid())
         applySnapshot (state, tree);
 }
 
@@ -250,7 +254,7 @@ bool PresetManager::deleteUserPreset (int index)
 //==============================================================================
 void PresetManager::readFavourites()
 {
-    favourites = readKeys (getFavouritesFile());
+    favourites = readKeys (getFavouritesFile(), getUserFolders());
 }
 
 bool PresetManager::writeFavourites()

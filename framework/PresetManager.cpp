@@ -1,5 +1,6 @@
 #include "framework/PresetManager.h"
 
+#include "framework/ConfinedFiles.h"
 #include "framework/CorvelIds.h"
 #include "framework/Snapshots.h"
 
@@ -25,17 +26,6 @@ namespace
                 values[child.getProperty (ids::id).toString()] = *value;
 
         return values;
-    }
-
-    juce::ValueTree parsePresetFile (const juce::File& file)
-    {
-        if (! file.existsAsFile())
-            return {};
-
-        if (const auto xml = juce::parseXML (file))
-            return juce::ValueTree::fromXml (*xml);
-
-        return {};
     }
 } // namespace
 
@@ -87,18 +77,22 @@ void PresetManager::rescan()
             return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
         });
 
+        const auto userFolders = getUserFolders();
+
         for (const auto& file : files)
         {
+            // FIFOs, devices and links out of the user's folders are no presets: reading one could
+            // block for good or show another file's content.
+            if (! isConfinedRegularFile (file, userFolders))
+                continue;
+
             // "Default" and "Init" name the Default preset and every default; a file of that name
             // placed here by hand could never be told apart from them by the name the state keeps,
             // so it is no entry: no click, step or revert can make it current.
             if (isReservedName (file.getFileNameWithoutExtension()))
                 continue;
 
-            juce::String description;
-
-            if (const auto xml = juce::parseXML (file))
-                description = xml->getStringAttribute ("description");
+            const auto description = readPresetFile (file).getProperty ("description").toString();
 
             entries.push_back ({ file.getFileNameWithoutExtension(), userCategory, false, -1, file, description });
         }
@@ -276,7 +270,7 @@ bool PresetManager::loadEntry (int index)
     {
         // A file that cannot be read is not made current: the header would name settings that were
         // never loaded, and a later save or revert would act on that false name.
-        userTree = parsePresetFile (entry.file);
+        userTree = readPresetFile (entry.file);
 
         if (! userTree.isValid())
             return false;
@@ -420,7 +414,7 @@ bool PresetManager::loadReference (const juce::String& name)
 
     if (name == defaultName)
     {
-        referenceValues = storedValuesOf (parsePresetFile (getDefaultFile()));
+        referenceValues = storedValuesOf (readPresetFile (getDefaultFile()));
         referenceLoaded = true;
         return true;
     }
@@ -448,7 +442,7 @@ bool PresetManager::loadReference (const juce::String& name)
             return true;
         }
 
-        if (const auto tree = parsePresetFile (entry.file); tree.isValid())
+        if (const auto tree = readPresetFile (entry.file); tree.isValid())
         {
             referenceValues = storedValuesOf (tree);
             referenceLoaded = true;

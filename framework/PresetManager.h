@@ -119,6 +119,13 @@ private:
     template <typename Change>
     bool updateFavourites (Change&& change);
 
+    /** The folders whose files the manager reads: the preset root and its "Presets" folder. */
+    juce::Array<juce::File> getUserFolders() const;
+
+    /** A preset file's tree; invalid when the file is missing, not a regular file inside the user's
+        folders, too large or not a sound document (see SafeXml). */
+    juce::ValueTree readPresetFile (const juce::File& file) const;
+
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& state;

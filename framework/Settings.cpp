@@ -1,5 +1,8 @@
 #include "framework/Settings.h"
 
+#include "framework/ConfinedFiles.h"
+#include "framework/SafeXml.h"
+
 namespace corvel
 {
 juce::PropertiesFile::Options settingsFileOptions()
@@ -33,12 +36,30 @@ juce::File settingsFileLocation()
 
 namespace
 {
+/** The library reads the settings file itself, as XML with whatever DOCTYPE it names and through a
+    blocking open. So it gets the file only when reading it is harmless: absent, or a regular file
+    within the size limit holding nothing or a sound document. Any other file is left alone, never
+    read nor replaced: the settings start empty and are kept in memory only. */
+juce::File settingsFileToOpen()
+{
+    const auto location = settingsFileLocation();
+
+    if (! location.exists())
+        return location;
+
+    if (const auto text = readConfinedText (location, {}, SafeXml::maxDocumentBytes))
+        if (text->isEmpty() || SafeXml::parse (*text) != nullptr)
+            return location;
+
+    return {};
+}
+
 /** The file's save timer must not outlive the library's message system, so the shared file goes
     with the library's other shutdown objects (saving what is pending) instead of lasting until
     static destruction; a later use opens it again from disk. */
 struct SharedSettingsFile : private juce::DeletedAtShutdown
 {
-    juce::PropertiesFile file { settingsFileLocation(), settingsFileOptions() };
+    juce::PropertiesFile file { settingsFileToOpen(), settingsFileOptions() };
 
     ~SharedSettingsFile() override { clearSingletonInstance(); }
 

@@ -78,9 +78,15 @@ void ZephraEditor::layoutContent (juce::Rectangle<int> area)
 
 //==============================================================================
 // Beside the editor, so the processor's DSP files include no GUI header.
+// The host does not expect an exception from here; without an editor it shows none.
 juce::AudioProcessorEditor* zephra::ZephraProcessor::createEditor()
+try
 {
     // Set on every call, before the editor exists, so its base always opens in the mirel skin.
     corvel::forcedSkin() = corvel::Skin::mirel;
     return new ZephraEditor (*this);
+}
+catch (...)
+{
+    return nullptr;
 }

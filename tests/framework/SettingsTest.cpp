@@ -1,4 +1,5 @@
 #include "framework/Settings.h"
+#include "support/WatchedFifo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -146,6 +147,29 @@ TEST_F (SettingsFile, ChosenSkinIsOnDiskAtOnce)
     shared.setValue (corvel::settingsKeys::skin, "instrument");
     EXPECT_TRUE (shared.saveIfNeeded());
     EXPECT_EQ (skinIn (*openFresh()), "instrument");
+}
+
+TEST_F (SettingsFile, HostileFileIsNeitherReadNorReplaced)
+{
+    const auto location = corvel::settingsFileLocation();
+    const corvel::test::WatchedFifo fifo { location.getSiblingFile ("pipe") };
+    ASSERT_TRUE (fifo.wasCreated());
+
+    const juce::String externalDtd ("<!DOCTYPE PROPERTIES SYSTEM \"" + fifo.getFile().getFullPathName()
+                                    + "\"><PROPERTIES><VALUE name=\"skin\" val=\"&e;\"/></PROPERTIES>");
+    ASSERT_TRUE (location.replaceWithText (externalDtd));
+
+    {
+        // Each test shuts the library down, which discards the shared file: this one is new.
+        auto& shared = corvel::getSettingsFile();
+        EXPECT_EQ (skinIn (shared), "instrument");
+        shared.setValue (corvel::settingsKeys::skin, "dark");
+        EXPECT_FALSE (shared.saveIfNeeded());
+        EXPECT_EQ (skinIn (shared), "dark");
+    }
+
+    EXPECT_EQ (location.loadFileAsString(), externalDtd);
+    EXPECT_EQ (fifo.timesOpened(), 0);
 }
 
 TEST_F (SettingsFile, FailedSaveIsAbsorbed)

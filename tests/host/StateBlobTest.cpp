@@ -115,6 +115,17 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
     juce::MemoryBlock random (300);
     juce::Random (7).fillBitsRandomly (random.getData(), random.getSize());
 
+    // JUCE's VST3 wrapper takes a trailer off the end of the component state; when the size in it
+    // runs past the start, the wrapper hands on more bytes than there are. Only the blob's own
+    // length may be read (the sanitizer build sees any byte beyond).
+    auto overstated = good;
+    {
+        juce::MemoryOutputStream trailer (overstated, true);
+        trailer.writeInt64 (0);
+        trailer.writeInt64 (-100000);
+        trailer << "JUCEPrivateData";
+    }
+
     struct Case { const char* name; juce::MemoryBlock blob; double delay; double gain; };
     const Case cases[] {
         { "foreign root", blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"1024\"/></SNAPSHOT>"), 64.0 / 4096.0, 0.5 },
@@ -125,6 +136,7 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
         { "nan value", blobOf ("<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"delay\" value=\"1024\"/>"
                                "<PARAM id=\"gain\" value=\"nan\"/></CORVEL_STATE>"), 0.25, 0.5 },
         { "missing parameter", good, 0.25, 0.5 },
+        { "wrapper trailer size past the start", overstated, 0.25, 0.5 },
     };
 
     for (const auto& c : cases)

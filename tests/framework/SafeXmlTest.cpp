@@ -1,0 +1,146 @@
+#include "framework/SafeXml.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using corvel::SafeXml;
+
+juce::String nestedDocument (int depth)
+{
+    juce::String open, close;
+
+    for (int i = 0; i < depth; ++i)
+    {
+        open << "<E>";
+        close << "</E>";
+    }
+
+    return open + close;
+}
+
+struct ScreenCase
+{
+    const char* what;
+    juce::String text;
+    bool accepted;
+};
+
+TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
+{
+    const ScreenCase cases[] {
+        { "the library's own output, XML declaration first",
+          juce::ValueTree ("CORVEL_STATE").setProperty ("presetName", "A & <B>", nullptr).createXml()->toString(),
+          true },
+        { "entities, character references, comments, CDATA, instructions, single quotes",
+          "<!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'><B />t &amp; u<![CDATA[<no>]]><?pi x?></A>",
+          true },
+        { "nesting at the limit", nestedDocument (SafeXml::maxNestingDepth), true },
+        { "nesting one past the limit", nestedDocument (SafeXml::maxNestingDepth + 1), false },
+        { "a DOCTYPE of any kind", "<!DOCTYPE A><A/>", false },
+        { "a self-referencing entity", "<!DOCTYPE A [ <!ENTITY a \"xxxxx&a;\"> ]><A b=\"&a;\"/>", false },
+        { "an external DTD", "<!DOCTYPE A SYSTEM \"/etc/passwd\"><A b=\"&e;\"/>", false },
+        { "a declaration inside the root", "<A><!ENTITY a \"x\"></A>", false },
+        { "an undeclared entity", "<A>&e;</A>", false },
+        // The library takes everything up to the next ';' as the entity's name and parses a name
+        // that starts with '<' as elements.
+        { "an entity the library would read as markup", "<A>&<B><B>;</A>", false },
+        // Past twelve digits the library skips one more character: here the closing quote, so the
+        // elements in the next value would be real ones to it.
+        { "an overlong character reference", "<A b=\"&#123456789012\" c=\"><B><B>\"/>", false },
+        { "a character reference to no character", "<A b=\"&#0;&#xD800;\"/>", false },
+        { "an unquoted value", "<A b=1><B/></A>", false },
+        { "a comment inside a tag", "<A <!-- x --> b=\"1\"/>", false },
+        { "a truncated document", "<A><B>", false },
+        { "text before the root", "x<A/>", false },
+        { "no root", "<!-- only -->", false },
+        { "more than the size limit",
+          "<A b=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parse (c.text) != nullptr, c.accepted) << c.what;
+}
+
+//==============================================================================
+juce::MemoryBlock blobWithHeader (juce::uint32 declaredLength, const juce::MemoryBlock& text, size_t padding = 0)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // "VC2!"
+    out.writeInt ((int) declaredLength);
+    out.write (text.getData(), text.getSize());
+    out.writeRepeatedByte (0, padding);
+    return out.getMemoryBlock();
+}
+
+TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
+{
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("CORVEL_STATE"), written);
+    ASSERT_NE (SafeXml::parseStateBlob (written.getData(), (int) written.getSize()), nullptr);
+
+    // JUCE's VST3 wrapper hands on a size past the data when the trailer it appends is damaged;
+    // the blob's own length keeps the read inside (the sanitizer build sees any byte beyond).
+    EXPECT_NE (SafeXml::parseStateBlob (written.getData(), (int) written.getSize() + 4096), nullptr);
+
+    const juce::String text ("<CORVEL_STATE/>");
+    const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto length = (juce::uint32) bytes.getSize();
+    juce::MemoryBlock invalidUtf8 (bytes);
+    static_cast<char*> (invalidUtf8.getData())[3] = (char) 0xc3;
+
+    struct BlobCase
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+        bool accepted;
+    };
+
+    const BlobCase cases[] {
+        { "length exactly the text, no terminator", blobWithHeader (length, bytes), true },
+        { "padding after the terminator, as some hosts add", blobWithHeader (length, bytes, 64), true },
+        { "length one past the end", blobWithHeader (length + 1, bytes), false },
+        { "length that wraps to negative", blobWithHeader (0xffffffffu, bytes), false },
+        { "length zero", blobWithHeader (0, bytes), false },
+        { "invalid UTF-8", blobWithHeader (length, invalidUtf8), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parseStateBlob (c.blob.getData(), (int) c.blob.getSize()) != nullptr, c.accepted) << c.what;
+
+    EXPECT_EQ (SafeXml::parseStateBlob (bytes.getData(), (int) bytes.getSize()), nullptr) << "no header";
+}
+
+//==============================================================================
+TEST (SafeXml, TreesKeepBinaryPropertiesWhoseSizesFitTheirText)
+{
+    juce::ValueTree tree ("SNAPSHOT");
+    const char bytes[] { 1, 2, 3, 4, 5 };
+    tree.setProperty ("blob", juce::var (juce::MemoryBlock (bytes, sizeof (bytes))), nullptr);
+    const auto written = tree.createXml();
+    ASSERT_TRUE (written->hasAttribute ("base64:blob"));
+
+    const auto read = SafeXml::toValueTree (*written);
+    ASSERT_TRUE (read.isValid());
+    ASSERT_NE (read.getProperty ("blob").getBinaryData(), nullptr);
+    EXPECT_EQ (*read.getProperty ("blob").getBinaryData(), juce::MemoryBlock (bytes, sizeof (bytes)));
+
+    // Sizes the decoder would allocate before looking at the text.
+    for (const auto* value : { "-1.AAAA", "4611686018427387904.AAAA", "2147483648.AAAA", "5.AAA", " 3.AAAA", ".AAAA" })
+    {
+        juce::XmlElement xml ("SNAPSHOT");
+        xml.setAttribute ("base64:blob", value);
+        EXPECT_FALSE (SafeXml::toValueTree (xml).isValid()) << value;
+    }
+
+    juce::XmlElement bare ("SNAPSHOT");
+    bare.setAttribute ("base64:", "0.");
+    EXPECT_FALSE (SafeXml::toValueTree (bare).isValid()) << "a property without a name";
+
+    const auto withText = SafeXml::parse ("<SNAPSHOT><PARAM id=\"gain\" value=\"1\"/>text</SNAPSHOT>");
+    ASSERT_NE (withText, nullptr);
+    EXPECT_FALSE (SafeXml::toValueTree (*withText).isValid()) << "text content";
+}
+} // namespace
