@@ -245,6 +245,10 @@ void HeaderBar::timerCallback()
 //==============================================================================
 void HeaderBar::resized()
 {
+    // The settings menu's items are settled by the first layout: the skin rule is the process's, and products
+    // add their items before their editor is laid out.
+    corvel::setHelpText (settingsButton, settingsHelpText());
+
     const auto inner = getLocalBounds().reduced (sideInset, topInset);
     const auto innerWidth = juce::jmax (inner.getWidth(), 0);
     const auto innerHeight = juce::jmax (inner.getHeight(), 0);

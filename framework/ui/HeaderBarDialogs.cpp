@@ -69,6 +69,29 @@ juce::PopupMenu HeaderBar::buildSettingsMenu()
     return menu;
 }
 
+juce::String HeaderBar::settingsHelpText()
+{
+    juce::StringArray topics { "interface size" };
+
+    if (! forcedSkin().has_value())
+        topics.add ("skin");
+
+    if (addSettingsMenuItems)
+    {
+        juce::PopupMenu productItems;
+        addSettingsMenuItems (productItems);
+
+        for (juce::PopupMenu::MenuItemIterator it (productItems); it.next();)
+            if (const auto& item = it.getItem(); ! item.isSeparator && ! item.isSectionHeader && item.text.isNotEmpty())
+                topics.add (item.text.toLowerCase());
+    }
+
+    topics.add ("default preset");
+    const auto last = topics.strings.getLast();
+    topics.remove (topics.size() - 1);
+    return "Settings: " + topics.joinIntoString (", ") + " and " + last;
+}
+
 void HeaderBar::showSettingsMenu()
 {
     buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton));

@@ -86,6 +86,47 @@ TEST_F (SettingsMenu, SkinSubmenuOnlyWhenTheSkinIsFree)
     EXPECT_NE (skinRows[0].ticked, skinRows[1].ticked);
 }
 
+TEST_F (SettingsMenu, TheSettingsButtonsHelpNamesWhatTheMenuHolds)
+{
+    struct HelpCase
+    {
+        bool skinForced, productItem;
+        const char* help;
+    };
+    const HelpCase cases[] {
+        { true, true, "Settings: interface size, colour and default preset" },
+        { true, false, "Settings: interface size and default preset" },
+        { false, false, "Settings: interface size, skin and default preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.skinForced)
+            forcedSkin() = Skin::mirel;
+        else
+            forcedSkin().reset();
+
+        editor.reset();
+        auto& header = open().getHeader();
+        header.addSettingsMenuItems = nullptr;
+
+        if (c.productItem)
+            header.addSettingsMenuItems = [] (juce::PopupMenu& m) { m.addSubMenu ("Colour", juce::PopupMenu()); };
+
+        header.resized(); // products set their items before the first layout
+        const auto help = header.getSettingsButton().getProperties()["corvelHelp"].toString();
+        EXPECT_EQ (help, c.help);
+        EXPECT_EQ (header.getSettingsButton().getDescription(), help);
+
+        // Every row of the menu but its version line is named, and nothing else.
+        int named = 0;
+        for (const auto& row : rowsOf (header.buildSettingsMenu()))
+            if (! row.isHeader)
+                named += help.contains (row.text.fromLastOccurrenceOf ("Load ", false, false).toLowerCase()) ? 1 : 0;
+        EXPECT_EQ (named, c.productItem ? 3 : (c.skinForced ? 2 : 3)) << help;
+    }
+}
+
 TEST_F (SettingsMenu, InterfaceSizesTickedWithinTwoHundredths)
 {
     auto& header = open().getHeader();
