@@ -88,6 +88,9 @@ void LookAndFeel::applyThemeColours()
     setColour (juce::TextEditor::backgroundColourId, t.baseFill);
     setColour (juce::TextEditor::textColourId, t.text);
     setColour (juce::TextEditor::highlightColourId, t.activeAccent().withAlpha (0.35f));
+    // The scheme's highlighted text is the field's own dark fill, unreadable on the highlight: selected text
+    // keeps the text colour, which stands out from the highlight as from the field.
+    setColour (juce::TextEditor::highlightedTextColourId, t.text);
     setColour (juce::TextEditor::outlineColourId, t.outlineStrong);
     setColour (juce::TextEditor::focusedOutlineColourId, t.activeAccent());
     setColour (juce::CaretComponent::caretColourId, instrument ? t.text : t.accent.primary);

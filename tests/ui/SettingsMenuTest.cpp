@@ -228,6 +228,40 @@ TEST_F (TextPrompt, SaveOpensCentredOverTheEditorWithTheCurrentNameSelected)
     EXPECT_EQ (field->getHighlightedText(), "Default");
 }
 
+TEST_F (TextPrompt, ScalesWithTheInterfaceAndShowsItsSelectionReadably)
+{
+    auto& e = open();
+    juce::Rectangle<int> atBase;
+
+    for (const auto scale : { 1.0f, 0.6f, 2.0f })
+    {
+        e.interfaceSizeChosen (scale);
+        e.getHeader().showSaveDialog();
+        auto* window = e.getHeader().getPrompt();
+        ASSERT_NE (window, nullptr);
+
+        const auto shown = window->getBoundsInParent();
+        if (scale == 1.0f)
+            atBase = shown;
+
+        EXPECT_NEAR (shown.getWidth(), (float) atBase.getWidth() * scale, 2.0f) << scale;
+        EXPECT_NEAR (shown.getHeight(), (float) atBase.getHeight() * scale, 2.0f) << scale;
+        EXPECT_LE (shown.getCentre().getDistanceFrom (e.getLocalBounds().getCentre()), 1) << scale;
+
+        auto* field = window->getTextEditor ("text");
+        ASSERT_NE (field, nullptr);
+        const auto all = juce::Range<int> (0, field->getTotalNumChars());
+        EXPECT_EQ (field->getHighlightedRegion(), all) << scale;
+        EXPECT_EQ (field->getCaretPosition(), all.getEnd()) << scale << ": the caret waits after the name";
+
+        const auto highlight = field->getTextBounds (all).getBounds().toFloat() * 2.0f;
+        EXPECT_GE (test::selectedTextContrast (test::paintToImage (*field, 2.0f), highlight.toNearestInt()), 4.5)
+            << scale;
+
+        press (*window, juce::KeyPress::escapeKey);
+    }
+}
+
 TEST_F (TextPrompt, ReturnSavesTheTrimmedNameAndTheWindowGoesOneMessageLater)
 {
     auto& e = open();
