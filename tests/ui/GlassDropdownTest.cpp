@@ -153,18 +153,9 @@ TEST_F (GlassDropdownTest, NarrowDropdownDropsTheIconBeforeTheText)
         return test::paintToImage (dropdown, 2.0f);
     };
 
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-
     // With room the icon is drawn; in a narrow dropdown exactly the icon-less picture remains.
-    EXPECT_FALSE (same (paintWith (140, true), paintWith (140, false)));
-    EXPECT_TRUE (same (paintWith (60, true), paintWith (60, false)));
+    EXPECT_FALSE (test::sameImages (paintWith (140, true), paintWith (140, false)));
+    EXPECT_TRUE (test::sameImages (paintWith (60, true), paintWith (60, false)));
 
     // Every state paints at every scale.
     for (const bool enabled : { true, false })
