@@ -279,6 +279,21 @@ TEST_F (EditorScaling, TheResizeCornerLeavesEveryPointOfTheFooterChipsToThem)
             }
 
         EXPECT_GT (cornerPoints, 40) << scale << ": the corner keeps what lies outside the chips";
+
+        // Nor do its dots draw over a chip.
+        const auto dots = test::paintToImage (*e.resizableCorner);
+        int dotPixels = 0;
+        for (int y = 0; y < dots.getHeight(); ++y)
+            for (int x = 0; x < dots.getWidth(); ++x)
+                if (dots.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    ++dotPixels;
+                    const auto p = corner.getPosition().toFloat() + juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f);
+                    for (auto* c : { &e.getBypassChip(), &e.getDeltaChip(), &e.getMatchChip() })
+                        EXPECT_FALSE (c->getLocalBounds().toFloat().contains (c->getLocalPoint (&e, p)))
+                            << scale << " at " << p.toString();
+                }
+        EXPECT_GT (dotPixels, 0) << scale;
     }
 
     // The click that used to land on the corner toggles Bypass.
