@@ -18,7 +18,7 @@ constexpr int noiseAlphaLevels = 7; // alpha bytes 0 to 6: a grain felt rather t
 constexpr int headerHeight = 52;
 constexpr int footerHeight = 32;
 constexpr int matchRefreshHz = 4;
-constexpr int cornerSize = 18;   // the square JUCE's editor keeps its resize corner in
+constexpr int cornerSize = 18; // the square JUCE's editor keeps its resize corner in
 
 constexpr int bypassChipWidth = 96;
 constexpr int deltaChipWidth = 84;
@@ -453,8 +453,7 @@ class FooterSparingCorner final : public juce::ResizableCornerComponent
 public:
     FooterSparingCorner (juce::Component& editor, juce::ComponentBoundsConstrainer& limits, FooterBar& footerBar)
         : juce::ResizableCornerComponent (&editor, &limits), footer (footerBar)
-    {
-    }
+    {}
 
     bool hitTest (int x, int y) override
     {

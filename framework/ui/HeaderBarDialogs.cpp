@@ -24,7 +24,7 @@ juce::String productVersion()
     the editor scales its content as a whole, and a dialog at its base size would look tiny at 200 % and cover
     most of the editor at 60 %. `reference` is a component of the scaled content.
 */
-void centreAtInterfaceScale (juce::Component& dialog, juce::Component& top, juce::Component& reference)
+void centreAtInterfaceScale (juce::AlertWindow& dialog, juce::Component& top, juce::Component& reference)
 {
     const auto shown = top.getLocalArea (&reference, reference.getLocalBounds().toFloat());
     const auto scale = reference.getWidth() > 0 ? shown.getWidth() / static_cast<float> (reference.getWidth()) : 1.0f;
@@ -32,8 +32,12 @@ void centreAtInterfaceScale (juce::Component& dialog, juce::Component& top, juce
 
     dialog.setTransform ({});
     dialog.setCentrePosition (centre);
-    dialog.setTransform (juce::AffineTransform::scale (scale, scale, static_cast<float> (centre.x),
-                                                       static_cast<float> (centre.y)));
+    dialog.setTransform (
+        juce::AffineTransform::scale (scale, scale, static_cast<float> (centre.x), static_cast<float> (centre.y)));
+
+    // JUCE places a dialog's shadow pieces by its untransformed bounds: scaled, they would stand apart from it.
+    if (std::abs (scale - 1.0f) > 0.001f)
+        dialog.setDropShadowEnabled (false);
 }
 } // namespace
 

@@ -319,7 +319,7 @@ void LookAndFeel::getIdealPopupMenuSectionHeaderSizeWithOptions (const juce::Str
 {
     getIdealPopupMenuItemSize (text, false, standardMenuItemHeight, idealWidth, idealHeight);
     idealHeight = (int) std::ceil (textFont (sectionHeaderSize, semiBold).getHeight()) + sectionHeaderTopSpace
-                + sectionHeaderBottomSpace;
+                  + sectionHeaderBottomSpace;
 }
 
 int LookAndFeel::getPopupMenuBorderSize()

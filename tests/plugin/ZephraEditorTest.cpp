@@ -156,7 +156,8 @@ TEST_F (EditorFixture, ColourMenuChangesTheFinishOutsideTheUndoHistory)
         ASSERT_TRUE (corvel::test::pressKey (knob, juce::KeyPress (juce::KeyPress::returnKey)));
         auto* box = knob.getTextBox();
         ASSERT_NE (box, nullptr);
-        const auto highlight = editor->getLocalArea (box, box->getTextBounds ({ 0, box->getTotalNumChars() }).getBounds());
+        const auto highlight = editor->getLocalArea (box,
+                                                     box->getTextBounds ({ 0, box->getTotalNumChars() }).getBounds());
         EXPECT_GE (corvel::test::selectedTextContrast (corvel::test::paintToImage (*editor, 2.0f),
                                                        (highlight.toFloat() * 2.0f).toNearestInt()),
                    4.5)

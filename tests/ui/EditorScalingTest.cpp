@@ -288,7 +288,8 @@ TEST_F (EditorScaling, TheResizeCornerLeavesEveryPointOfTheFooterChipsToThem)
                 if (dots.getPixelAt (x, y).getAlpha() > 0)
                 {
                     ++dotPixels;
-                    const auto p = corner.getPosition().toFloat() + juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f);
+                    const auto p = corner.getPosition().toFloat()
+                                   + juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f);
                     for (auto* c : { &e.getBypassChip(), &e.getDeltaChip(), &e.getMatchChip() })
                         EXPECT_FALSE (c->getLocalBounds().toFloat().contains (c->getLocalPoint (&e, p)))
                             << scale << " at " << p.toString();

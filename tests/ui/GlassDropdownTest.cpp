@@ -174,15 +174,18 @@ TEST_F (GlassDropdownTest, TextKeepsClearOfTheChevron)
         const char* text;
     };
     const LabelCase cases[] {
-        { 104, "Saw Down" },           // the LFO shape dropdown's widest choice
+        { 104, "Saw Down" }, // the LFO shape dropdown's widest choice
         { 104, "Random" },
-        { 70, "Band-pass wide" },      // too long even at the smallest size: elided
-        { 60, "12.5 kHz" },            // a number with its unit
+        { 70, "Band-pass wide" }, // too long even at the smallest size: elided
+        { 60, "12.5 kHz" },       // a number with its unit
     };
 
     GlassDropdown label;
     juce::String text;
-    label.getText = [&text] { return text; };
+    label.getText = [&text]
+    {
+        return text;
+    };
 
     // Columns that differ between two paintings, and the leftmost bright one of the chevron, in image pixels.
     const auto rightmostDifference = [] (const juce::Image& a, const juce::Image& b)

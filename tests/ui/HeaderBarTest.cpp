@@ -228,8 +228,12 @@ TEST_F (HeaderTest, MirelBrandBlockStaysClearOfThePresetGroup)
     for (const auto scale : { 0.6f, 1.0f, 1.25f, 1.5f, 2.0f })
     {
         // The bar's own drawing, without its children, shows where the brand block's ink ends.
-        const auto device = [scale] (int x) { return static_cast<float> (x) * scale; };
-        juce::Image brandOnly (juce::Image::ARGB, juce::roundToInt (device (820)), juce::roundToInt (device (52)), true);
+        const auto device = [scale] (int x)
+        {
+            return static_cast<float> (x) * scale;
+        };
+        juce::Image brandOnly (juce::Image::ARGB, juce::roundToInt (device (820)), juce::roundToInt (device (52)),
+                               true);
         {
             juce::Graphics g (brandOnly);
             g.addTransform (juce::AffineTransform::scale (scale));

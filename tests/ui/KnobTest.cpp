@@ -573,8 +573,7 @@ TEST_F (KnobTest, ValueBoxSelectionReadsInEverySkinWithTheCaretAtTheEnd)
         constexpr float scale = 2.0f;
         const auto highlight = box->getTextBounds (all).getBounds() + box->getPosition();
         const auto image = test::paintToImage (knob, scale);
-        EXPECT_GE (test::selectedTextContrast (image, (highlight.toFloat() * scale).toNearestInt()), 4.5)
-            << (int) skin;
+        EXPECT_GE (test::selectedTextContrast (image, (highlight.toFloat() * scale).toNearestInt()), 4.5) << (int) skin;
 
         knob.setLookAndFeel (nullptr);
     }

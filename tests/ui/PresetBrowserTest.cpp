@@ -470,7 +470,7 @@ TEST_F (PresetBrowserTest, PaintsInEverySkinWithoutChangingState)
     const auto near = [] (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-            && std::abs (a.getBlue() - b.getBlue()) <= 2 && std::abs (a.getAlpha() - b.getAlpha()) <= 2;
+               && std::abs (a.getBlue() - b.getBlue()) <= 2 && std::abs (a.getAlpha() - b.getAlpha()) <= 2;
     };
 
     std::vector<juce::Image> pictures;

@@ -111,7 +111,10 @@ TEST_F (SettingsMenu, TheSettingsButtonsHelpNamesWhatTheMenuHolds)
         header.addSettingsMenuItems = nullptr;
 
         if (c.productItem)
-            header.addSettingsMenuItems = [] (juce::PopupMenu& m) { m.addSubMenu ("Colour", juce::PopupMenu()); };
+            header.addSettingsMenuItems = [] (juce::PopupMenu& m)
+            {
+                m.addSubMenu ("Colour", juce::PopupMenu());
+            };
 
         header.resized(); // products set their items before the first layout
         const auto help = header.getSettingsButton().getProperties()["corvelHelp"].toString();
@@ -247,6 +250,7 @@ TEST_F (TextPrompt, ScalesWithTheInterfaceAndShowsItsSelectionReadably)
         EXPECT_NEAR (shown.getWidth(), (float) atBase.getWidth() * scale, 2.0f) << scale;
         EXPECT_NEAR (shown.getHeight(), (float) atBase.getHeight() * scale, 2.0f) << scale;
         EXPECT_LE (shown.getCentre().getDistanceFrom (e.getLocalBounds().getCentre()), 1) << scale;
+        EXPECT_TRUE (scale == 1.0f || ! window->isDropShadowEnabled()) << scale << ": no shadow apart from it";
 
         auto* field = window->getTextEditor ("text");
         ASSERT_NE (field, nullptr);

@@ -248,7 +248,9 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
 
     const AreaCase cases[] {
         { "glass well: its rim 1 px around, the highlight line up to 1.6 below",
-          [] (juce::Graphics& g) { drawGlassWell (g, { 40.0f, 40.0f, 60.0f, 24.0f }, 0); },
+          [] (juce::Graphics& g) {
+              drawGlassWell (g, { 40.0f, 40.0f, 60.0f, 24.0f }, 0);
+          },
           { 39.0f, 39.0f, 62.0f, 26.6f } },
         { "value text in its box",
           [] (juce::Graphics& g)
@@ -261,10 +263,14 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
           [] (juce::Graphics& g) { drawTrackedCaption (g, "Peak", 100.0f, 80.0f, 11.5f, 0.92f, 65.6f); },
           { 67.2f, 68.0f, 65.6f, 15.0f } },
         { "hovered diamond bead: half-diagonal 9.6",
-          [] (juce::Graphics& g) { drawBead (g, { 60.0f, 120.0f }, 1, 6.5f, true, {}, 0.0f); },
+          [] (juce::Graphics& g) {
+              drawBead (g, { 60.0f, 120.0f }, 1, 6.5f, true, {}, 0.0f);
+          },
           { 50.4f, 110.4f, 19.2f, 19.2f } },
         { "round bead with a label: radius 7",
-          [] (juce::Graphics& g) { drawBead (g, { 100.0f, 120.0f }, 0, 6.0f, false, "2", 0.0f); },
+          [] (juce::Graphics& g) {
+              drawBead (g, { 100.0f, 120.0f }, 0, 6.0f, false, "2", 0.0f);
+          },
           { 93.0f, 113.0f, 14.0f, 14.0f } },
         { "engraved stroke: 1.7 either side of the path",
           [] (juce::Graphics& g)
@@ -276,16 +282,19 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
           },
           { 118.3f, 118.3f, 63.4f, 7.4f } },
         { "dashed line: half a unit either side",
-          [] (juce::Graphics& g) { drawDashedLine (g, { 120.0f, 140.0f, 180.0f, 140.0f }, 0.5f); },
+          [] (juce::Graphics& g) {
+              drawDashedLine (g, { 120.0f, 140.0f, 180.0f, 140.0f }, 0.5f);
+          },
           { 120.0f, 139.5f, 60.0f, 1.0f } },
         { "screen text in its rectangle",
-          [] (juce::Graphics& g)
-          {
+          [] (juce::Graphics& g) {
               drawScreenText (g, "1 kHz", { 120.0f, 150.0f, 60.0f, 14.0f }, 0.8f, 11.0f, juce::Justification::left, 2);
           },
           { 120.0f, 150.0f, 60.0f, 14.0f } },
         { "screen backdrop fills exactly its rectangle",
-          [] (juce::Graphics& g) { drawScreenBackdrop (g, { 20.0f, 30.0f, 150.0f, 100.0f }); },
+          [] (juce::Graphics& g) {
+              drawScreenBackdrop (g, { 20.0f, 30.0f, 150.0f, 100.0f });
+          },
           { 20.0f, 30.0f, 150.0f, 100.0f } },
     };
 
@@ -304,8 +313,8 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
             const auto ink = test::opaqueBounds (image);
             const auto allowed = (c.allowed * scale).expanded (1.0f).getSmallestIntegerContainer(); // anti-aliasing
             EXPECT_GT (test::countOpaquePixels (image, 16), 0) << c.what << " at " << scale;
-            EXPECT_TRUE (allowed.contains (ink)) << c.what << " at " << scale << ": ink " << ink.toString()
-                                                 << ", allowed " << allowed.toString();
+            EXPECT_TRUE (allowed.contains (ink))
+                << c.what << " at " << scale << ": ink " << ink.toString() << ", allowed " << allowed.toString();
         }
 }
 } // namespace
