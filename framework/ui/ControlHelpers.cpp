@@ -44,6 +44,13 @@ void setHelpText (juce::Component& component, const juce::String& text)
     component.setDescription (text);
 }
 
+void selectAllWithCaretAtEnd (juce::TextEditor& field)
+{
+    // From an empty selection at the start, a selection of everything moves the caret to its far end.
+    field.setCaretPosition (0);
+    field.setHighlightedRegion ({ 0, field.getTotalNumChars() });
+}
+
 void drawFocusHalo (juce::Graphics& g, juce::Rectangle<float> bounds, float corner)
 {
     const auto& t = theme();

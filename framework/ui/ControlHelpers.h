@@ -12,6 +12,11 @@ namespace corvel
 */
 void setHelpText (juce::Component& component, const juce::String& text);
 
+/** Selects a text field's whole text with the caret after its last character, where typing on would go, rather
+    than over the first one as juce::TextEditor::selectAll leaves it.
+*/
+void selectAllWithCaretAtEnd (juce::TextEditor& field);
+
 /** The keyboard-focus outline of the framework's controls, 3 px outside the control's rectangle. */
 void drawFocusHalo (juce::Graphics& g, juce::Rectangle<float> bounds, float corner);
 

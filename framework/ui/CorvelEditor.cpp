@@ -18,6 +18,7 @@ constexpr int noiseAlphaLevels = 7; // alpha bytes 0 to 6: a grain felt rather t
 constexpr int headerHeight = 52;
 constexpr int footerHeight = 32;
 constexpr int matchRefreshHz = 4;
+constexpr int cornerSize = 18; // the square JUCE's editor keeps its resize corner in
 
 constexpr int bypassChipWidth = 96;
 constexpr int deltaChipWidth = 84;
@@ -390,6 +391,7 @@ void CorvelEditor::finishSetup()
     constrainer.isUserDragging = [this] { return isCornerDragged(); };
     setConstrainer (&constrainer);
     setResizable (true, true);
+    spareTheFooterItems();
 
     content.setSize (baseWidth, baseHeight);
 
@@ -439,6 +441,58 @@ void CorvelEditor::resized()
     }
 
     settleTimer.startTimer (settleDelayMs);
+}
+
+namespace
+{
+/** JUCE's resize corner, except where the footer's chips lie under it: their every point is theirs, to click
+    and to see.
+*/
+class FooterSparingCorner final : public juce::ResizableCornerComponent
+{
+public:
+    FooterSparingCorner (juce::Component& editor, juce::ComponentBoundsConstrainer& limits, FooterBar& footerBar)
+        : juce::ResizableCornerComponent (&editor, &limits), footer (footerBar)
+    {}
+
+    bool hitTest (int x, int y) override
+    {
+        if (! juce::ResizableCornerComponent::hitTest (x, y))
+            return false;
+
+        // A pixel that touches a chip at all is the chip's, whichever way the scaling rounds its edges.
+        const auto pixel = footer.getLocalArea (this, juce::Rectangle<float> ((float) x, (float) y, 1.0f, 1.0f));
+
+        for (const auto& area : footer.itemAreas())
+            if (area.toFloat().intersects (pixel))
+                return false;
+
+        return true;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        for (const auto& area : footer.itemAreas())
+            g.excludeClipRegion (getLocalArea (&footer, area.toFloat()).getSmallestIntegerContainer());
+
+        juce::ResizableCornerComponent::paint (g);
+    }
+
+private:
+    FooterBar& footer;
+};
+} // namespace
+
+void CorvelEditor::spareTheFooterItems()
+{
+    if (resizableCorner == nullptr)
+        return;
+
+    juce::Component::removeChildComponent (resizableCorner.get());
+    resizableCorner = std::make_unique<FooterSparingCorner> (*this, constrainer, footer);
+    juce::Component::addAndMakeVisible (resizableCorner.get());
+    resizableCorner->setAlwaysOnTop (true);
+    resizableCorner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 }
 
 bool CorvelEditor::isCornerDragged() const

@@ -158,6 +158,7 @@ private:
     void layoutChrome (juce::Rectangle<int> area);
     void applyResolvedSkin();
     bool isCornerDragged() const;
+    void spareTheFooterItems();
     float applyContentTransform();
     void pinGraphicsLibrariesOnce();
 

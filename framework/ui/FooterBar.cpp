@@ -103,6 +103,17 @@ void FooterBar::resized()
     repaint();
 }
 
+juce::RectangleList<int> FooterBar::itemAreas() const
+{
+    juce::RectangleList<int> areas;
+
+    for (const auto& item : items)
+        if (item.component->isVisible() && ! item.component->getBounds().isEmpty())
+            areas.addWithoutMerging (item.component->getBounds());
+
+    return areas;
+}
+
 juce::Rectangle<int> FooterBar::textBox() const
 {
     const auto top = 2;

@@ -28,6 +28,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The areas of the visible items, in the footer's coordinates: every point in them belongs to an item. */
+    juce::RectangleList<int> itemAreas() const;
+
     /** The help text shown now; empty when the pointer is over no control with one. */
     const juce::String& getHelp() const noexcept { return help; }
 

@@ -20,6 +20,7 @@ constexpr float sidePadding = 7.2f;
 constexpr float chevronSize = 8.8f;
 constexpr float chevronAlpha = 0.8f;
 constexpr float chevronThickness = 1.6f;
+constexpr float chevronGap = 4.0f; // the text never comes closer to the chevron than this
 
 constexpr float iconCell = 19.2f;
 constexpr float iconBoxWidth = 17.6f;
@@ -46,6 +47,33 @@ std::pair<juce::String, juce::String> splitNumberAndUnit (const juce::String& te
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     return juce::GlyphArrangement::getStringWidth (font, text);
+}
+
+/** A number and unit as drawValueText can show them in the width: both whole when they fit at their smallest,
+    else one text cut to its longest prefix that fits with "...".
+*/
+std::pair<juce::String, juce::String> elideToWidth (const juce::String& number, const juce::String& unit, float width)
+{
+    const auto fits = [width] (const juce::String& value, const juce::String& valueUnit)
+    {
+        const auto layout = layoutValueText (width, value, valueSize, valueUnit);
+        return static_cast<float> (layout.valueWidth + layout.unitWidth) <= width;
+    };
+
+    if (fits (number, unit))
+        return { number, unit };
+
+    auto shown = unit.isEmpty() ? number : number + " " + unit;
+
+    while (shown.length() > 1)
+    {
+        shown = shown.dropLastCharacters (1).trimEnd();
+
+        if (fits (shown + "...", {}))
+            break;
+    }
+
+    return { shown + "...", {} };
 }
 } // namespace
 
@@ -193,8 +221,10 @@ void GlassDropdown::paint (juce::Graphics& g)
         }
     }
 
-    drawValueText (g, { textX, inner.getY(), juce::jmax (remaining, 0.0f), inner.getHeight() }, number.toUpperCase(),
-                   valueSize, unit.toUpperCase(), m, juce::Justification::centredLeft, colours::pearlBright);
+    const auto textWidthLeft = juce::jmax (remaining - chevronGap, 0.0f);
+    const auto [shownNumber, shownUnit] = elideToWidth (number.toUpperCase(), unit.toUpperCase(), textWidthLeft);
+    drawValueText (g, { textX, inner.getY(), textWidthLeft, inner.getHeight() }, shownNumber, valueSize, shownUnit, m,
+                   juce::Justification::centredLeft, colours::pearlBright);
 
     drawFocusOutline (*this, g, focusCorner);
 }

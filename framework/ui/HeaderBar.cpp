@@ -30,6 +30,7 @@ constexpr float wordSize = 31.0f;
 constexpr float wordTilt = -juce::MathConstants<float>::pi / 60.0f; // three degrees up to the right
 constexpr float wordBaselineFromAscent = 0.36f;
 constexpr float categoryBandShare = 0.52f;
+constexpr int groupClearance = 4; // the brand block's ink stays this far left of the preset group's outline
 
 constexpr const char* makerName = "Tamsel Engineering";
 constexpr const char* logoFile = "tamsel-b.png";
@@ -244,6 +245,10 @@ void HeaderBar::timerCallback()
 //==============================================================================
 void HeaderBar::resized()
 {
+    // The settings menu's items are settled by the first layout: the skin rule is the process's, and products
+    // add their items before their editor is laid out.
+    corvel::setHelpText (settingsButton, settingsHelpText());
+
     const auto inner = getLocalBounds().reduced (sideInset, topInset);
     const auto innerWidth = juce::jmax (inner.getWidth(), 0);
     const auto innerHeight = juce::jmax (inner.getHeight(), 0);
@@ -325,7 +330,15 @@ void HeaderBar::paintMirel (juce::Graphics& g)
     g.setColour (t.outline);
     g.fillRect (0.0f, static_cast<float> (getHeight() - 1), width, 1.0f);
 
+    // The preset group is centred in the whole bar and the brand area reaches under it: everything of the brand
+    // block is cut off short of the group's outline, and its text lines are elided there.
+    const auto group = presetGroupBounds();
+    const auto brandRight = juce::jmax (group.isEmpty() ? getWidth() : group.getX() - groupClearance, 0);
+    const auto brandLimit = static_cast<float> (brandRight);
+
     decodeLogoOnce();
+    g.saveState();
+    g.reduceClipRegion (0, 0, brandRight, getHeight());
     const auto cell = juce::jmin (bw, logoCellWidth);
 
     if (logo.isValid())
@@ -358,7 +371,7 @@ void HeaderBar::paintMirel (juce::Graphics& g)
 
     gap = juce::jmin (rest, 10.0f);
     const auto textX = wordX + wordCell + gap;
-    const auto textW = rest - gap;
+    const auto textW = juce::jmax (juce::jmin (rest - gap, brandLimit - textX), 0.0f);
 
     g.setFont (interFont (14.0f, 3));
     g.setColour (t.text);
@@ -370,10 +383,11 @@ void HeaderBar::paintMirel (juce::Graphics& g)
     drawFittedLine (g, makerName, { textX, by + categoryBandShare * bh, textW, (1.0f - categoryBandShare) * bh },
                     juce::Justification::topLeft, true);
 
-    const auto group = presetGroupBounds().toFloat();
+    g.restoreState();
+    const auto outline = group.toFloat();
     g.setColour (t.outline);
-    g.drawRoundedRectangle (group.getX() + 0.5f, group.getY() + 0.5f, juce::jmax (group.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (group.getHeight() - 1.0f, 0.0f), 4.0f, 1.0f);
+    g.drawRoundedRectangle (outline.getX() + 0.5f, outline.getY() + 0.5f, juce::jmax (outline.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (outline.getHeight() - 1.0f, 0.0f), 4.0f, 1.0f);
 }
 
 void HeaderBar::paintInstrument (juce::Graphics& g)

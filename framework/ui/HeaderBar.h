@@ -83,6 +83,9 @@ public:
     juce::AlertWindow* getNotice() const noexcept { return notice.get(); }
     juce::Rectangle<int> getBrandArea() const noexcept { return brandArea; }
 
+    /** The settings button's help line, naming what the settings menu holds in this process and product. */
+    juce::String settingsHelpText();
+
     /** The settings menu as it would be shown; showSettingsMenu shows exactly this. */
     juce::PopupMenu buildSettingsMenu();
 

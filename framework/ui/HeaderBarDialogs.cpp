@@ -3,6 +3,7 @@
 #include "framework/ui/HeaderBar.h"
 
 #include "framework/CorvelProcessor.h"
+#include "framework/ui/ControlHelpers.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/PresetBrowser.h"
 
@@ -17,6 +18,26 @@ constexpr float sizeTickTolerance = 0.02f;
 juce::String productVersion()
 {
     return JucePlugin_VersionString;
+}
+
+/** Centres a dialog in the top-level component, drawn at the interface's scale as the menus and the browser are:
+    the editor scales its content as a whole, and a dialog at its base size would look tiny at 200 % and cover
+    most of the editor at 60 %. `reference` is a component of the scaled content.
+*/
+void centreAtInterfaceScale (juce::AlertWindow& dialog, juce::Component& top, juce::Component& reference)
+{
+    const auto shown = top.getLocalArea (&reference, reference.getLocalBounds().toFloat());
+    const auto scale = reference.getWidth() > 0 ? shown.getWidth() / static_cast<float> (reference.getWidth()) : 1.0f;
+    const auto centre = juce::Point<int> (top.getWidth() / 2, top.getHeight() / 2);
+
+    dialog.setTransform ({});
+    dialog.setCentrePosition (centre);
+    dialog.setTransform (
+        juce::AffineTransform::scale (scale, scale, static_cast<float> (centre.x), static_cast<float> (centre.y)));
+
+    // JUCE places a dialog's shadow pieces by its untransformed bounds: scaled, they would stand apart from it.
+    if (std::abs (scale - 1.0f) > 0.001f)
+        dialog.setDropShadowEnabled (false);
 }
 } // namespace
 
@@ -69,6 +90,29 @@ juce::PopupMenu HeaderBar::buildSettingsMenu()
     return menu;
 }
 
+juce::String HeaderBar::settingsHelpText()
+{
+    juce::StringArray topics { "interface size" };
+
+    if (! forcedSkin().has_value())
+        topics.add ("skin");
+
+    if (addSettingsMenuItems)
+    {
+        juce::PopupMenu productItems;
+        addSettingsMenuItems (productItems);
+
+        for (juce::PopupMenu::MenuItemIterator it (productItems); it.next();)
+            if (const auto& item = it.getItem(); ! item.isSeparator && ! item.isSectionHeader && item.text.isNotEmpty())
+                topics.add (item.text.toLowerCase());
+    }
+
+    topics.add ("default preset");
+    const auto last = topics.strings.getLast();
+    topics.remove (topics.size() - 1);
+    return "Settings: " + topics.joinIntoString (", ") + " and " + last;
+}
+
 void HeaderBar::showSettingsMenu()
 {
     buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton));
@@ -90,14 +134,14 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     top->addAndMakeVisible (window);
-    window.setCentrePosition (top->getWidth() / 2, top->getHeight() / 2);
+    centreAtInterfaceScale (window, *top, *this);
 
     // Only a window on the screen can take the keyboard focus (an editor being built or tested off screen is not).
     const auto canTakeFocus = window.isShowing();
 
     if (auto* field = window.getTextEditor ("text"))
     {
-        field->selectAll();
+        selectAllWithCaretAtEnd (*field);
 
         if (canTakeFocus)
             field->grabKeyboardFocus();
@@ -175,7 +219,7 @@ void HeaderBar::showFailure (const juce::String& title, const juce::String& mess
     auto& window = *notice;
     window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     top->addAndMakeVisible (window);
-    window.setCentrePosition (top->getWidth() / 2, top->getHeight() / 2);
+    centreAtInterfaceScale (window, *top, *this);
 
     juce::Component::SafePointer<HeaderBar> safe (this);
     juce::Component::SafePointer<juce::AlertWindow> own (&window);

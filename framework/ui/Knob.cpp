@@ -1,5 +1,6 @@
 #include "framework/ui/Knob.h"
 
+#include "framework/ui/ControlHelpers.h"
 #include "framework/ui/Fonts.h"
 
 #include <cmath>
@@ -566,7 +567,7 @@ void Knob::showTextEntry()
     if (textBox->isShowing())
         textBox->grabKeyboardFocus();
 
-    textBox->selectAll();
+    selectAllWithCaretAtEnd (*textBox);
     repaint();
 }
 

@@ -35,6 +35,8 @@ constexpr int separatorWidth = 50;
 constexpr int separatorHeight = 9;
 constexpr int menuItemHeight = 30;
 constexpr int menuItemPadding = 56; // tick column, text insets and room for a chevron or a shortcut
+constexpr int sectionHeaderTopSpace = 4;    // above the header's line, under the menu's border
+constexpr int sectionHeaderBottomSpace = 3; // the header's text box ends this far above its bottom
 
 constexpr int tooltipMaxWidth = 360;
 constexpr int tooltipPaddingX = 24;
@@ -86,6 +88,9 @@ void LookAndFeel::applyThemeColours()
     setColour (juce::TextEditor::backgroundColourId, t.baseFill);
     setColour (juce::TextEditor::textColourId, t.text);
     setColour (juce::TextEditor::highlightColourId, t.activeAccent().withAlpha (0.35f));
+    // The scheme's highlighted text is the field's own dark fill, unreadable on the highlight: selected text
+    // keeps the text colour, which stands out from the highlight as from the field.
+    setColour (juce::TextEditor::highlightedTextColourId, t.text);
     setColour (juce::TextEditor::outlineColourId, t.outlineStrong);
     setColour (juce::TextEditor::focusedOutlineColourId, t.activeAccent());
     setColour (juce::CaretComponent::caretColourId, instrument ? t.text : t.accent.primary);
@@ -306,6 +311,15 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
     idealWidth = (int) std::ceil (juce::GlyphArrangement::getStringWidth (textFont (menuFontSize, semiBold), text))
                + menuItemPadding;
     idealHeight = menuItemHeight;
+}
+
+void LookAndFeel::getIdealPopupMenuSectionHeaderSizeWithOptions (const juce::String& text, int standardMenuItemHeight,
+                                                                 int& idealWidth, int& idealHeight,
+                                                                 const juce::PopupMenu::Options&)
+{
+    getIdealPopupMenuItemSize (text, false, standardMenuItemHeight, idealWidth, idealHeight);
+    idealHeight = (int) std::ceil (textFont (sectionHeaderSize, semiBold).getHeight()) + sectionHeaderTopSpace
+                  + sectionHeaderBottomSpace;
 }
 
 int LookAndFeel::getPopupMenuBorderSize()

@@ -47,6 +47,11 @@ public:
                                     int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSize() override;
 
+    /** A section header is as tall as its line, not as JUCE's one and a half items, which left a blank band. */
+    void getIdealPopupMenuSectionHeaderSizeWithOptions (const juce::String& text, int standardMenuItemHeight,
+                                                        int& idealWidth, int& idealHeight,
+                                                        const juce::PopupMenu::Options&) override;
+
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

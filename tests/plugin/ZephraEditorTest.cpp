@@ -1,6 +1,8 @@
 #include "plugin/ui/ZephraEditor.h"
 
 #include "ZephraHarness.h"
+#include "framework/ui/Knob.h"
+#include "framework/ui/Surfaces.h"
 #include "framework/ui/Theme.h"
 #include "support/GuiHarness.h"
 
@@ -105,5 +107,65 @@ TEST_F (EditorFixture, PaintsAtEveryScale)
         const auto image = corvel::test::paintToImage (*editor, scale);
         EXPECT_TRUE (corvel::test::pixelAt (image, { 400.0f, 300.0f }, scale).isOpaque()) << scale;
     }
+}
+TEST_F (EditorFixture, ColourMenuChangesTheFinishOutsideTheUndoHistory)
+{
+    auto& state = engine.processor->parameters.state;
+    auto& undo = engine.processor->undoManager;
+    undo.clearUndoHistory();
+
+    const auto colourItem = [] (juce::PopupMenu& menu, const juce::String& name) -> juce::PopupMenu::Item*
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Colour" && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator choice (*it.getItem().subMenu); choice.next();)
+                    if (choice.getItem().text == name)
+                        return &choice.getItem();
+        return nullptr;
+    };
+
+    struct FinishCase
+    {
+        const char* item;
+        corvel::mirel::Finish finish;
+        int stored;
+    };
+    const FinishCase cases[] { { "Black", corvel::mirel::Finish::black, 0 },
+                               { "Purple", corvel::mirel::Finish::purple, 1 } };
+    const juce::Point<float> bareFilterPlate { 150.0f, 52.0f + 320.0f };
+    std::vector<juce::Colour> plateColours;
+
+    for (const auto& c : cases)
+    {
+        auto menu = editor->getHeader().buildSettingsMenu();
+        auto* item = colourItem (menu, c.item);
+        ASSERT_NE (item, nullptr) << c.item;
+        item->action();
+
+        EXPECT_EQ ((int) state.getProperty (corvel::mirel::ids::finish), c.stored) << c.item;
+        EXPECT_EQ (editor->getPlates().getFinish(), c.finish) << c.item;
+        EXPECT_FALSE (undo.canUndo()) << c.item << ": a finish is no edit to undo";
+
+        auto reopened = editor->getHeader().buildSettingsMenu();
+        EXPECT_TRUE (colourItem (reopened, c.item)->isTicked) << c.item;
+
+        plateColours.push_back (corvel::test::pixelAt (corvel::test::paintToImage (*editor), bareFilterPlate));
+
+        // A knob's value box reads on either finish.
+        auto& knob = *editor->getPlates().knobs()[0];
+        ASSERT_TRUE (corvel::test::pressKey (knob, juce::KeyPress (juce::KeyPress::returnKey)));
+        auto* box = knob.getTextBox();
+        ASSERT_NE (box, nullptr);
+        const auto highlight = editor->getLocalArea (box,
+                                                     box->getTextBounds ({ 0, box->getTotalNumChars() }).getBounds());
+        EXPECT_GE (corvel::test::selectedTextContrast (corvel::test::paintToImage (*editor, 2.0f),
+                                                       (highlight.toFloat() * 2.0f).toNearestInt()),
+                   4.5)
+            << c.item;
+        box->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        corvel::test::pumpPendingMessages();
+    }
+
+    EXPECT_NE (plateColours[0], plateColours[1]) << "the plates are drawn in the chosen finish";
 }
 } // namespace zephra

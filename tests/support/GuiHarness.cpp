@@ -1,6 +1,8 @@
 #include "GuiHarness.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace juce::detail
 {
@@ -39,6 +41,57 @@ int countOpaquePixels (const juce::Image& image, juce::uint8 alphaThreshold)
                 ++count;
 
     return count;
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const auto v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+double selectedTextContrast (const juce::Image& image, juce::Rectangle<int> highlightInImage)
+{
+    const auto area = highlightInImage.getIntersection (image.getBounds());
+    std::map<juce::uint32, int> counts;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    if (counts.empty())
+        return 1.0;
+
+    const auto highlight = juce::Colour (
+        std::max_element (counts.begin(), counts.end(), [] (auto& l, auto& r) { return l.second < r.second; })->first);
+    auto strongest = 1.0;
+
+    for (const auto& [argb, count] : counts)
+        strongest = juce::jmax (strongest, contrastRatio (highlight, juce::Colour (argb)));
+
+    return strongest;
+}
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
 }
 
 juce::Rectangle<int> opaqueBounds (const juce::Image& image, juce::uint8 alphaThreshold)

@@ -34,6 +34,17 @@ int countOpaquePixels (const juce::Image& image, juce::uint8 alphaThreshold = 0)
 /** The bounding box of all pixels with alpha above a threshold, in image pixels. */
 juce::Rectangle<int> opaqueBounds (const juce::Image& image, juce::uint8 alphaThreshold = 0);
 
+/** The contrast ratio of two opaque colours, from their relative luminances (1 to 21). */
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+/** How well selected text reads in an image: the region's most frequent colour (the highlight) against the pixel
+    that differs from it most (the glyphs' cores).
+*/
+double selectedTextContrast (const juce::Image& image, juce::Rectangle<int> highlightInImage);
+
+/** Two images of the same size with the same pixels. */
+bool sameImages (const juce::Image& a, const juce::Image& b);
+
 // Synthetic input, delivered straight to the component's handlers (no window, no peer needed).
 
 juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,

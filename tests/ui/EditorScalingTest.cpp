@@ -247,4 +247,62 @@ TEST_F (EditorScaling, ConstrainerKeepsTheRatioOnlyForCornerDrags)
     constrainer->checkBounds (dragged, previous, limits, false, false, true, true);
     EXPECT_NEAR ((double) dragged.getWidth() / dragged.getHeight(), 820.0 / 620.0, 0.01);
 }
+
+TEST_F (EditorScaling, TheResizeCornerLeavesEveryPointOfTheFooterChipsToThem)
+{
+    auto& e = open();
+    e.setVisible (true); // hit tests only find visible components
+
+    for (const auto scale : { 0.6f, 1.0f, 1.5f, 2.0f })
+    {
+        e.interfaceSizeChosen (scale);
+        ASSERT_NE (e.resizableCorner, nullptr);
+        const auto corner = e.resizableCorner->getBounds();
+        int cornerPoints = 0;
+
+        for (int y = corner.getY(); y < corner.getBottom(); ++y)
+            for (int x = corner.getX(); x < corner.getRight(); ++x)
+            {
+                const juce::Point<int> p (x, y);
+                auto* hit = e.getComponentAt (p);
+                juce::Component* chip = nullptr;
+
+                // The point as mouse dispatch finds it: mapped as floats, then rounded in the chip.
+                for (auto* c : { &e.getBypassChip(), &e.getDeltaChip(), &e.getMatchChip() })
+                    if (c->getLocalBounds().contains (c->getLocalPoint (&e, p.toFloat()).roundToInt()))
+                        chip = c;
+
+                if (chip != nullptr)
+                    EXPECT_EQ (hit, chip) << scale << " at " << p.toString();
+                else
+                    cornerPoints += hit == e.resizableCorner.get() ? 1 : 0;
+            }
+
+        EXPECT_GT (cornerPoints, 40) << scale << ": the corner keeps what lies outside the chips";
+
+        // Nor do its dots draw over a chip.
+        const auto dots = test::paintToImage (*e.resizableCorner);
+        int dotPixels = 0;
+        for (int y = 0; y < dots.getHeight(); ++y)
+            for (int x = 0; x < dots.getWidth(); ++x)
+                if (dots.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    ++dotPixels;
+                    const auto p = corner.getPosition().toFloat()
+                                   + juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f);
+                    for (auto* c : { &e.getBypassChip(), &e.getDeltaChip(), &e.getMatchChip() })
+                        EXPECT_FALSE (c->getLocalBounds().toFloat().contains (c->getLocalPoint (&e, p)))
+                            << scale << " at " << p.toString();
+                }
+        EXPECT_GT (dotPixels, 0) << scale;
+    }
+
+    // The click that used to land on the corner toggles Bypass.
+    e.interfaceSizeChosen (1.0f);
+    ASSERT_EQ (e.getComponentAt (809, 612), &e.getBypassChip());
+    const auto before = e.getBypassChip().on;
+    test::click (e.getBypassChip(), e.getBypassChip().getLocalPoint (&e, juce::Point<float> (809.0f, 612.0f)),
+                 e.getBypassChip().getLocalPoint (&e, juce::Point<float> (809.0f, 612.0f)));
+    EXPECT_NE (e.getBypassChip().on, before);
+}
 } // namespace

@@ -153,18 +153,9 @@ TEST_F (GlassDropdownTest, NarrowDropdownDropsTheIconBeforeTheText)
         return test::paintToImage (dropdown, 2.0f);
     };
 
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
-
     // With room the icon is drawn; in a narrow dropdown exactly the icon-less picture remains.
-    EXPECT_FALSE (same (paintWith (140, true), paintWith (140, false)));
-    EXPECT_TRUE (same (paintWith (60, true), paintWith (60, false)));
+    EXPECT_FALSE (test::sameImages (paintWith (140, true), paintWith (140, false)));
+    EXPECT_TRUE (test::sameImages (paintWith (60, true), paintWith (60, false)));
 
     // Every state paints at every scale.
     for (const bool enabled : { true, false })
@@ -173,4 +164,63 @@ TEST_F (GlassDropdownTest, NarrowDropdownDropsTheIconBeforeTheText)
         for (const auto scale : test::paintScales)
             EXPECT_GT (test::countOpaquePixels (test::paintToImage (dropdown, scale)), 0);
     }
+}
+
+TEST_F (GlassDropdownTest, TextKeepsClearOfTheChevron)
+{
+    struct LabelCase
+    {
+        int width;
+        const char* text;
+    };
+    const LabelCase cases[] {
+        { 104, "Saw Down" }, // the LFO shape dropdown's widest choice
+        { 104, "Random" },
+        { 70, "Band-pass wide" }, // too long even at the smallest size: elided
+        { 60, "12.5 kHz" },       // a number with its unit
+    };
+
+    GlassDropdown label;
+    juce::String text;
+    label.getText = [&text]
+    {
+        return text;
+    };
+
+    // Columns that differ between two paintings, and the leftmost bright one of the chevron, in image pixels.
+    const auto rightmostDifference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int rightmost = -1;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                if (std::abs (p.getBrightness() - q.getBrightness()) > 0.08f)
+                    rightmost = juce::jmax (rightmost, x);
+            }
+        return rightmost;
+    };
+    const auto leftmostBright = [] (const juce::Image& image)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.3f)
+                    return x;
+        return image.getWidth();
+    };
+
+    for (const auto& c : cases)
+        for (const auto scale : test::paintScales)
+        {
+            label.setBounds (0, 0, c.width, 30);
+            text = {};
+            const auto bare = test::paintToImage (label, scale);
+            text = c.text;
+            const auto labelled = test::paintToImage (label, scale);
+
+            const auto textEnd = static_cast<float> (rightmostDifference (bare, labelled) + 1) / scale;
+            const auto chevronStart = static_cast<float> (leftmostBright (bare)) / scale;
+            EXPECT_GT (textEnd, 20.0f) << c.text << " at " << scale << ": the text is drawn";
+            EXPECT_GE (chevronStart - textEnd, 4.0f) << c.text << " at " << scale;
+        }
 }

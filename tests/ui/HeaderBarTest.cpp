@@ -3,6 +3,7 @@
 #include "framework/ui/Fonts.h"
 #include "framework/ui/PresetBrowser.h"
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace corvel;
@@ -207,42 +208,53 @@ TEST_F (HeaderTest, RedoIconIsTheUndoIconMirrored)
     EXPECT_GT (matching, inked * 8 / 10);
 }
 
-/** The brand block's ink: the rightmost column lit in the brand rows, outside the group's outline. */
-int rightmostBrandInk (const juce::Image& image, Rect brand, Rect group)
+/** The rightmost column in [fromX, toX) with ink in rows [fromY, toY) of an image, or -1. */
+int rightmostInk (const juce::Image& image, int fromX, int toX, int fromY, int toY)
 {
-    int rightmost = -1;
+    for (int x = juce::jmin (toX, image.getWidth()) - 1; x >= juce::jmax (fromX, 0); --x)
+        for (int y = juce::jmax (fromY, 0); y < juce::jmin (toY, image.getHeight()); ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.12f) // above the outline's faint line
+                return x;
 
-    for (int y = brand.getY() + 2; y < brand.getBottom() - 2; ++y)
-        for (int x = brand.getX(); x < image.getWidth(); ++x)
-        {
-            const bool onOutline = std::abs (x - group.getX()) <= 1 || std::abs (x - group.getRight() + 1) <= 1;
-            if (! onOutline && image.getPixelAt (x, y).getBrightness() > 0.25f)
-                rightmost = juce::jmax (rightmost, x);
-        }
-
-    return rightmost;
+    return -1;
 }
 
-TEST_F (HeaderTest, MirelBrandBlockAtTheBaseSize)
+TEST_F (HeaderTest, MirelBrandBlockStaysClearOfThePresetGroup)
 {
-    // The bar's own drawing, without its children, shows where the brand block's ink ends.
-    juce::Image brandOnly (juce::Image::ARGB, 820, 52, true);
-    {
-        juce::Graphics g (brandOnly);
-        header.paint (g);
-    }
-
+    const auto brand = header.getBrandArea();
     const auto group = header.presetGroupBounds();
-    const auto inkEnd = rightmostBrandInk (brandOnly.getClippedImage ({ 0, 0, group.getX() + 120, 52 }),
-                                           header.getBrandArea(), group);
-    EXPECT_GT (inkEnd, header.getBrandArea().getX() + 150); // logo, word and both text lines are drawn
-    RecordProperty ("brandInkRightEdge", inkEnd);
-    RecordProperty ("presetGroupLeftEdge", group.getX());
+    constexpr int clearance = 4;
+
+    for (const auto scale : { 0.6f, 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        // The bar's own drawing, without its children, shows where the brand block's ink ends.
+        const auto device = [scale] (int x)
+        {
+            return static_cast<float> (x) * scale;
+        };
+        juce::Image brandOnly (juce::Image::ARGB, juce::roundToInt (device (820)), juce::roundToInt (device (52)),
+                               true);
+        {
+            juce::Graphics g (brandOnly);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            header.paint (g);
+        }
+
+        // The rows inside the group's outline, and the columns from the clearance to the group's inner area.
+        const auto top = (int) std::ceil (device (group.getY() + 2)), bottom = (int) device (group.getBottom() - 2);
+        const auto clearFrom = (int) std::ceil (device (group.getX() - clearance));
+        const auto outlineFrom = (int) std::floor (device (group.getX())) - 1;
+        const auto innerFrom = (int) std::ceil (device (group.getX() + 2));
+
+        const auto inkEnd = rightmostInk (brandOnly, 0, clearFrom, top, bottom);
+        EXPECT_GT (inkEnd, device (brand.getX() + 150)) << scale << ": logo, word and both text lines are drawn";
+        EXPECT_EQ (rightmostInk (brandOnly, clearFrom, outlineFrom, top, bottom), -1) << scale;
+        EXPECT_EQ (rightmostInk (brandOnly, innerFrom, (int) device (group.getX() + 120), top, bottom), -1) << scale;
+        RecordProperty ("brandInkRightEdge" + std::to_string (juce::roundToInt (scale * 100)), inkEnd);
+    }
 
     for (const auto scale : { 1.0f, 2.0f })
         EXPECT_TRUE (test::keepPicture (test::paintToImage (header, scale),
                                         "mirel-header-" + juce::String (juce::roundToInt (scale * 100)) + ".png"));
-
-    std::cout << "brand ink ends at x = " << inkEnd << ", the preset group starts at x = " << group.getX() << "\n";
 }
 } // namespace

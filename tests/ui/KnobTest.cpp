@@ -1,4 +1,5 @@
 #include "framework/ui/Knob.h"
+#include "framework/ui/LookAndFeel.h"
 
 #include "tests/ui/ControlsFixture.h"
 
@@ -545,4 +546,35 @@ TEST_F (KnobTest, ClipboardCopyAndPaste)
     knob.menuItemChosen (Knob::copyValueItem);
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "7.5 dB");
     EXPECT_EQ (product.undoAll(), 1);
+}
+
+TEST_F (KnobTest, ValueBoxSelectionReadsInEverySkinWithTheCaretAtTheEnd)
+{
+    for (const auto skin : { Skin::mirel, Skin::studio, Skin::instrument })
+    {
+        Accent accent;
+        applySkin (skin, accent);
+        LookAndFeel lf;
+        lf.applyThemeColours();
+
+        ControlsProduct product;
+        Knob knob (product.param ("cutoff"), &product.undoManager, "Cutoff");
+        knob.setLookAndFeel (&lf);
+        knob.setBounds (0, 0, 80, 110);
+        press (knob, juce::KeyPress::returnKey);
+
+        auto* box = knob.getTextBox();
+        ASSERT_NE (box, nullptr);
+        const auto all = juce::Range<int> (0, box->getTotalNumChars());
+        ASSERT_GT (all.getLength(), 2);
+        EXPECT_EQ (box->getHighlightedRegion(), all) << (int) skin << ": typing replaces the value";
+        EXPECT_EQ (box->getCaretPosition(), all.getEnd()) << (int) skin << ": the caret waits after the text";
+
+        constexpr float scale = 2.0f;
+        const auto highlight = box->getTextBounds (all).getBounds() + box->getPosition();
+        const auto image = test::paintToImage (knob, scale);
+        EXPECT_GE (test::selectedTextContrast (image, (highlight.toFloat() * scale).toNearestInt()), 4.5) << (int) skin;
+
+        knob.setLookAndFeel (nullptr);
+    }
 }

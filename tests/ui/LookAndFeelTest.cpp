@@ -122,6 +122,30 @@ TEST_F (LookAndFeelTest, PopupItemSizesAndFonts)
     }
 }
 
+TEST_F (LookAndFeelTest, SectionHeadersLeaveNoBlankBandAboveTheirLine)
+{
+    const juce::String header ("Filter  v1.0.12");
+
+    for (auto skin : { Skin::studio, Skin::mirel })
+    {
+        useSkin (skin);
+        int w = 0, h = 0;
+        lf.getIdealPopupMenuSectionHeaderSizeWithOptions (header, 20, w, h, {});
+
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (image);
+            lf.drawPopupMenuSectionHeaderWithOptions (g, { 0, 0, w, h }, header, {});
+        }
+
+        const auto ink = test::opaqueBounds (image, 40);
+        ASSERT_FALSE (ink.isEmpty()) << (int) skin;
+        EXPECT_LE (ink.getY(), 8) << (int) skin << ": rows left blank above the line";
+        EXPECT_LE (h - ink.getBottom(), 6) << (int) skin;
+        EXPECT_LE (ink.getRight(), w - 14) << (int) skin;
+    }
+}
+
 TEST_F (LookAndFeelTest, TooltipBounds)
 {
     useSkin (Skin::studio);

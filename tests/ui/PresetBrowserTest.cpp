@@ -2,6 +2,7 @@
 #include "framework/Trash.h"
 #include "framework/ui/CorvelEditor.h"
 #include "framework/ui/HeaderBar.h"
+#include "framework/ui/Theme.h"
 
 #include "support/GuiHarness.h"
 #include "support/TemporaryHome.h"
@@ -461,11 +462,47 @@ TEST_F (PresetBrowserTest, PaintsInEverySkinWithoutChangingState)
 {
     type ("e");
     manager().setFavourite (indexOf ("Loud"), true);
+    browser->moveSelection (1);
     const auto rowsBefore = browser->getRows().size();
+    const auto selectedBefore = browser->getSelectedEntry();
+    ASSERT_GE (selectedBefore, 0);
 
-    for (auto scale : corvel::test::paintScales)
-        EXPECT_GT (corvel::test::countOpaquePixels (corvel::test::paintToImage (*browser, scale)), 0);
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+               && std::abs (a.getBlue() - b.getBlue()) <= 2 && std::abs (a.getAlpha() - b.getAlpha()) <= 2;
+    };
+
+    std::vector<juce::Image> pictures;
+
+    for (const auto skin : { corvel::Skin::instrument, corvel::Skin::studio, corvel::Skin::mirel })
+    {
+        corvel::Accent accent;
+        corvel::applySkin (skin, accent);
+        browser->sendLookAndFeelChange();
+        const auto& t = corvel::theme();
+        const auto body = skin == corvel::Skin::instrument ? t.widget : t.menu;
+
+        for (auto scale : corvel::test::paintScales)
+        {
+            // Left of the children and far from the corners: the panel's own fill in this skin.
+            const auto image = corvel::test::paintToImage (*browser, scale);
+            const auto probe = corvel::test::pixelAt (image, { 5.0f, 215.0f }, scale);
+            EXPECT_TRUE (near (probe, body)) << (int) skin << " at " << scale << ": " << probe.toDisplayString (true);
+        }
+
+        pictures.push_back (corvel::test::paintToImage (*browser));
+    }
+
+    EXPECT_FALSE (corvel::test::sameImages (pictures[0], pictures[1]));
+    EXPECT_FALSE (corvel::test::sameImages (pictures[1], pictures[2]));
 
     EXPECT_EQ (browser->getRows().size(), rowsBefore);
+    EXPECT_EQ (browser->getSelectedEntry(), selectedBefore);
+    EXPECT_EQ (browser->getSearchBox().getText(), "e");
+    EXPECT_TRUE (manager().isFavourite (indexOf ("Loud")));
+
+    corvel::Accent accent;
+    corvel::applySkin (corvel::Skin::studio, accent);
 }
 } // namespace

@@ -189,10 +189,14 @@ TEST_F (SegmentSwitchTest, PaintsAtEveryScaleEnabledOrNot)
             EXPECT_GT (test::countOpaquePixels (test::paintToImage (s, scale)), 0);
     }
 
-    // The disabled switch looks like the enabled one.
-    s.setEnabled (true);
-    const auto enabledImage = test::paintToImage (s);
-    s.setEnabled (false);
-    const auto disabledImage = test::paintToImage (s);
-    EXPECT_EQ (test::countOpaquePixels (enabledImage, 200), test::countOpaquePixels (disabledImage, 200));
+    // The disabled switch looks exactly like the enabled one, with any segment lit.
+    for (const auto lit : { 0, 2 })
+        for (const auto scale : test::paintScales)
+        {
+            s.setEnabled (true);
+            s.setSelectedIndex (lit);
+            const auto enabledImage = test::paintToImage (s, scale);
+            s.setEnabled (false);
+            EXPECT_TRUE (test::sameImages (enabledImage, test::paintToImage (s, scale))) << lit << " at " << scale;
+        }
 }

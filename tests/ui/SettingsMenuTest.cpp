@@ -86,6 +86,50 @@ TEST_F (SettingsMenu, SkinSubmenuOnlyWhenTheSkinIsFree)
     EXPECT_NE (skinRows[0].ticked, skinRows[1].ticked);
 }
 
+TEST_F (SettingsMenu, TheSettingsButtonsHelpNamesWhatTheMenuHolds)
+{
+    struct HelpCase
+    {
+        bool skinForced, productItem;
+        const char* help;
+    };
+    const HelpCase cases[] {
+        { true, true, "Settings: interface size, colour and default preset" },
+        { true, false, "Settings: interface size and default preset" },
+        { false, false, "Settings: interface size, skin and default preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.skinForced)
+            forcedSkin() = Skin::mirel;
+        else
+            forcedSkin().reset();
+
+        editor.reset();
+        auto& header = open().getHeader();
+        header.addSettingsMenuItems = nullptr;
+
+        if (c.productItem)
+            header.addSettingsMenuItems = [] (juce::PopupMenu& m)
+            {
+                m.addSubMenu ("Colour", juce::PopupMenu());
+            };
+
+        header.resized(); // products set their items before the first layout
+        const auto help = header.getSettingsButton().getProperties()["corvelHelp"].toString();
+        EXPECT_EQ (help, c.help);
+        EXPECT_EQ (header.getSettingsButton().getDescription(), help);
+
+        // Every row of the menu but its version line is named, and nothing else.
+        int named = 0;
+        for (const auto& row : rowsOf (header.buildSettingsMenu()))
+            if (! row.isHeader)
+                named += help.contains (row.text.fromLastOccurrenceOf ("Load ", false, false).toLowerCase()) ? 1 : 0;
+        EXPECT_EQ (named, c.productItem ? 3 : (c.skinForced ? 2 : 3)) << help;
+    }
+}
+
 TEST_F (SettingsMenu, InterfaceSizesTickedWithinTwoHundredths)
 {
     auto& header = open().getHeader();
@@ -185,6 +229,41 @@ TEST_F (TextPrompt, SaveOpensCentredOverTheEditorWithTheCurrentNameSelected)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "Default");
     EXPECT_EQ (field->getHighlightedText(), "Default");
+}
+
+TEST_F (TextPrompt, ScalesWithTheInterfaceAndShowsItsSelectionReadably)
+{
+    auto& e = open();
+    juce::Rectangle<int> atBase;
+
+    for (const auto scale : { 1.0f, 0.6f, 2.0f })
+    {
+        e.interfaceSizeChosen (scale);
+        e.getHeader().showSaveDialog();
+        auto* window = e.getHeader().getPrompt();
+        ASSERT_NE (window, nullptr);
+
+        const auto shown = window->getBoundsInParent();
+        if (scale == 1.0f)
+            atBase = shown;
+
+        EXPECT_NEAR (shown.getWidth(), (float) atBase.getWidth() * scale, 2.0f) << scale;
+        EXPECT_NEAR (shown.getHeight(), (float) atBase.getHeight() * scale, 2.0f) << scale;
+        EXPECT_LE (shown.getCentre().getDistanceFrom (e.getLocalBounds().getCentre()), 1) << scale;
+        EXPECT_TRUE (scale == 1.0f || ! window->isDropShadowEnabled()) << scale << ": no shadow apart from it";
+
+        auto* field = window->getTextEditor ("text");
+        ASSERT_NE (field, nullptr);
+        const auto all = juce::Range<int> (0, field->getTotalNumChars());
+        EXPECT_EQ (field->getHighlightedRegion(), all) << scale;
+        EXPECT_EQ (field->getCaretPosition(), all.getEnd()) << scale << ": the caret waits after the name";
+
+        const auto highlight = field->getTextBounds (all).getBounds().toFloat() * 2.0f;
+        EXPECT_GE (test::selectedTextContrast (test::paintToImage (*field, 2.0f), highlight.toNearestInt()), 4.5)
+            << scale;
+
+        press (*window, juce::KeyPress::escapeKey);
+    }
 }
 
 TEST_F (TextPrompt, ReturnSavesTheTrimmedNameAndTheWindowGoesOneMessageLater)

@@ -4,6 +4,8 @@
 
 #include "tests/support/GuiHarness.h"
 
+#include <functional>
+
 using namespace corvel;
 using namespace corvel::mirel;
 
@@ -236,36 +238,83 @@ TEST_F (SurfacesTest, ALabelReplacesTheBeadsMetalCore)
 
 TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
 {
+    using Draw = std::function<void (juce::Graphics&)>;
+    struct AreaCase
+    {
+        const char* what;
+        Draw draw;
+        juce::Rectangle<float> allowed; // the given area plus what the helper is specified to draw around it
+    };
+
+    const AreaCase cases[] {
+        { "glass well: its rim 1 px around, the highlight line up to 1.6 below",
+          [] (juce::Graphics& g) {
+              drawGlassWell (g, { 40.0f, 40.0f, 60.0f, 24.0f }, 0);
+          },
+          { 39.0f, 39.0f, 62.0f, 26.6f } },
+        { "value text in its box",
+          [] (juce::Graphics& g)
+          {
+              drawValueText (g, { 40.0f, 40.0f, 60.0f, 24.0f }, "-6.0", 13.5f, "dB", 1.0f, juce::Justification::centred,
+                             colours::pearlBright);
+          },
+          { 40.0f, 40.0f, 60.0f, 24.0f } },
+        { "tracked caption within its maximum width, on its baseline",
+          [] (juce::Graphics& g) { drawTrackedCaption (g, "Peak", 100.0f, 80.0f, 11.5f, 0.92f, 65.6f); },
+          { 67.2f, 68.0f, 65.6f, 15.0f } },
+        { "hovered diamond bead: half-diagonal 9.6",
+          [] (juce::Graphics& g) {
+              drawBead (g, { 60.0f, 120.0f }, 1, 6.5f, true, {}, 0.0f);
+          },
+          { 50.4f, 110.4f, 19.2f, 19.2f } },
+        { "round bead with a label: radius 7",
+          [] (juce::Graphics& g) {
+              drawBead (g, { 100.0f, 120.0f }, 0, 6.0f, false, "2", 0.0f);
+          },
+          { 93.0f, 113.0f, 14.0f, 14.0f } },
+        { "engraved stroke: 1.7 either side of the path",
+          [] (juce::Graphics& g)
+          {
+              juce::Path engraving;
+              engraving.startNewSubPath (120.0f, 120.0f);
+              engraving.lineTo (180.0f, 124.0f);
+              strokeEngraved (g, engraving, 1.0f);
+          },
+          { 118.3f, 118.3f, 63.4f, 7.4f } },
+        { "dashed line: half a unit either side",
+          [] (juce::Graphics& g) {
+              drawDashedLine (g, { 120.0f, 140.0f, 180.0f, 140.0f }, 0.5f);
+          },
+          { 120.0f, 139.5f, 60.0f, 1.0f } },
+        { "screen text in its rectangle",
+          [] (juce::Graphics& g) {
+              drawScreenText (g, "1 kHz", { 120.0f, 150.0f, 60.0f, 14.0f }, 0.8f, 11.0f, juce::Justification::left, 2);
+          },
+          { 120.0f, 150.0f, 60.0f, 14.0f } },
+        { "screen backdrop fills exactly its rectangle",
+          [] (juce::Graphics& g) {
+              drawScreenBackdrop (g, { 20.0f, 30.0f, 150.0f, 100.0f });
+          },
+          { 20.0f, 30.0f, 150.0f, 100.0f } },
+    };
+
     for (const auto scale : test::paintScales)
-    {
-        const auto size = static_cast<int> (std::ceil (200.0f * scale));
-        juce::Image image (juce::Image::ARGB, size, size, true);
+        for (const auto& c : cases)
         {
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            drawGlassWell (g, { 20.0f, 20.0f, 60.0f, 24.0f }, 0);
-            drawValueText (g, { 20.0f, 20.0f, 60.0f, 24.0f }, "-6.0", 13.5f, "dB", 1.0f,
-                           juce::Justification::centred, colours::pearlBright);
-            drawTrackedCaption (g, "Peak", 100.0f, 80.0f, 11.5f, 0.92f, 65.6f);
-            drawBead (g, { 40.0f, 120.0f }, 1, 6.5f, true, {}, 0.0f);
-            drawBead (g, { 80.0f, 120.0f }, 0, 6.0f, false, "2", 0.0f);
-            juce::Path engraving;
-            engraving.startNewSubPath (120.0f, 120.0f);
-            engraving.lineTo (180.0f, 124.0f);
-            strokeEngraved (g, engraving, 1.0f);
-            drawDashedLine (g, { 120.0f, 140.0f, 180.0f, 140.0f }, 0.5f);
-            drawScreenText (g, "1 kHz", { 120.0f, 150.0f, 60.0f, 14.0f }, 0.8f, 11.0f, juce::Justification::left, 2);
+            // A canvas well beyond every area: ink outside the allowed area would show.
+            const auto size = static_cast<int> (std::ceil (220.0f * scale));
+            juce::Image image (juce::Image::ARGB, size, size, true);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                c.draw (g);
+            }
+
+            const auto ink = test::opaqueBounds (image);
+            const auto allowed = (c.allowed * scale).expanded (1.0f).getSmallestIntegerContainer(); // anti-aliasing
+            EXPECT_GT (test::countOpaquePixels (image, 16), 0) << c.what << " at " << scale;
+            EXPECT_TRUE (allowed.contains (ink))
+                << c.what << " at " << scale << ": ink " << ink.toString() << ", allowed " << allowed.toString();
         }
-
-        EXPECT_GT (test::countOpaquePixels (image, 16), 0) << scale;
-        EXPECT_TRUE (juce::Rectangle<int> (size, size).contains (test::opaqueBounds (image))) << scale;
-    }
-
-    juce::Image backdrop (juce::Image::ARGB, 300, 120, true);
-    {
-        juce::Graphics g (backdrop);
-        drawScreenBackdrop (g, { 10.0f, 10.0f, 280.0f, 100.0f });
-    }
-    EXPECT_EQ (test::opaqueBounds (backdrop), juce::Rectangle<int> (10, 10, 280, 100));
 }
 } // namespace
