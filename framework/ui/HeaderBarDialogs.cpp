@@ -97,6 +97,9 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
 
     if (auto* field = window.getTextEditor ("text"))
     {
+        // The alert window's buttons come first in its focus order; whenever the window itself is handed the focus
+        // (a host window regaining it, the modal manager bringing the prompt to the front) it goes to the field.
+        field->setExplicitFocusOrder (1);
         field->selectAll();
 
         if (canTakeFocus)

@@ -150,14 +150,9 @@ PresetBrowser::PresetBrowser (CorvelProcessor& processorToUse, juce::Component& 
         if (selected >= 0)
             manager().loadPreset (selected);
 
-        if (onClose)
-            onClose();
+        close();
     };
-    searchBox->onEscape = [this]
-    {
-        if (onClose)
-            onClose();
-    };
+    searchBox->onEscape = [this] { close(); };
 
     list.setModel (this);
     list.setRowHeight (rowHeight);
@@ -183,9 +178,7 @@ PresetBrowser::PresetBrowser (CorvelProcessor& processorToUse, juce::Component& 
     {
         // Closing posts the deletion, so the copy outlives nothing it needs; the prompt opens after the close.
         const auto save = onSave;
-
-        if (onClose)
-            onClose();
+        close();
 
         if (save)
             save();
@@ -502,7 +495,21 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
         return;
 
     // Pop-up menus and other windows are not "outside": only a click in the browser's own window closes it.
-    if (component->getTopLevelComponent() == getTopLevelComponent() && onClose)
+    if (component->getTopLevelComponent() == getTopLevelComponent())
+        close();
+}
+
+void PresetBrowser::close()
+{
+    // The owner deletes the browser one message later. Until then the search box must be no place for the keyboard
+    // focus to return to: a window that regains the focus (an editor embedded in a host's window does so after
+    // clicks) hands it back to the component that had it last, and would take it from a prompt opened meanwhile.
+    searchBox->setWantsKeyboardFocus (false);
+
+    if (searchBox->hasKeyboardFocus (true))
+        searchBox->giveAwayKeyboardFocus();
+
+    if (onClose)
         onClose();
 }
 
@@ -611,9 +618,7 @@ void PresetBrowser::performAction (int result, int entryIndex)
         case renamePreset:
         {
             const auto rename = onRename;
-
-            if (onClose)
-                onClose();
+            close();
 
             if (rename)
                 rename (entryIndex);

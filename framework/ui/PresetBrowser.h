@@ -113,6 +113,7 @@ private:
     int rowOfEntry (int entryIndex) const;
     bool isSearching() const;
     void showActionsMenu();
+    void close();
     void reportFailure (const juce::String& message);
 
     CorvelProcessor& processor;
