@@ -113,6 +113,12 @@ private:
     void paintStudio (juce::Graphics&);
     void decodeLogoOnce();
     void saveUserPreset (const juce::String& name);
+    void writeUserPreset (const juce::String& name);
+    void waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus, std::function<void (const juce::String&)> onOk);
+
+    /** A short modal alert over the editor, held in `notice`; with a cancel text it asks (1 = OK, 0 = cancel). */
+    void showAlert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                    const juce::String& okText, const juce::String& cancelText, std::function<void (int)> onResult);
 
     CorvelProcessor& processor;
     juce::String shortName;

@@ -114,6 +114,10 @@ private:
     bool isSearching() const;
     void showActionsMenu();
     void close();
+    void showSelectedRow();
+    void updateRevertKey();
+    void toggleFavouriteOf (int entry);
+    bool loadIfStillThere (int entry);
     void reportFailure (const juce::String& message);
 
     CorvelProcessor& processor;
