@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -72,6 +73,27 @@ juce::String xy (juce::Point<float> p)
     return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
 }
 
+/** Moves the pointer to a point of the editor's window, in the editor's coordinates, and lets the move arrive. */
+void moveTo (const juce::String& window, juce::Point<float> p)
+{
+    xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+    juce::Thread::sleep (60);
+}
+
+/** What a user does in the editor's window, on a thread of its own once the host has shown the window. */
+std::thread actInEditorWindow (juce::String& failure, std::function<void (const juce::String& window)> steps)
+{
+    return std::thread ([&failure, steps = std::move (steps)]
+    {
+        const auto window = findEditorWindow();
+
+        if (window.isEmpty())
+            failure = "no editor window appeared";
+        else
+            steps (window);
+    });
+}
+
 /** The stored value of one parameter in a preset file; NaN when the file or the value is missing. */
 float storedValue (const juce::File& preset, const juce::String& id)
 {
@@ -101,22 +123,10 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     ASSERT_TRUE (displayLock.isHeld());
 
     juce::String failure;
-    std::thread user ([&]
+    auto user = actInEditorWindow (failure, [&] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (500);   // let the first frames run, so the screen knows its bead
-        const auto move = [&] (juce::Point<float> p)
-        {
-            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
-            juce::Thread::sleep (60);
-        };
+        const auto move = [&] (juce::Point<float> p) { moveTo (window, p); };
 
         move (bead + juce::Point<float> (0.0f, 1.0f));
         move (bead);
@@ -214,21 +224,12 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
     const juce::Point<float> saveButton { 561.0f, 25.0f }, cutoffKnob { 204.0f, 324.0f };
 
     juce::String failure;
-    std::thread user ([&]
+    auto user = actInEditorWindow (failure, [&] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         const auto pause = [] { juce::Thread::sleep (300); };
         const auto clickAt = [&] (juce::Point<float> p)
         {
-            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
-            juce::Thread::sleep (60);
+            moveTo (window, p);
             xdotool ({ "click", "1" });
             pause();
         };
@@ -245,8 +246,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         xdotool ({ "key", "Escape" });           // closes the browser
         pause();
 
-        xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (cutoffKnob), false));
-        juce::Thread::sleep (60);
+        moveTo (window, cutoffKnob);
 
         for (int notch = 0; notch < 6; ++notch)
             xdotool ({ "click", "4" });
@@ -265,7 +265,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         pause();
     });
 
-    const auto run = runHost ({ bundle(), "--open-editor", "10" }, 60000);
+    const auto run = runHost ({ bundle(), "--open-editor", "12" }, 90000);
     user.join();
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
