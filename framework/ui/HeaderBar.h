@@ -89,7 +89,7 @@ public:
     /** The preset group: the union of the preset field, the previous button and the save button. */
     juce::Rectangle<int> presetGroupBounds() const;
 
-    /** Tells the user that a preset operation failed, in a short alert over the editor. */
+    /** Tells the user that a preset operation failed, in a short alert over the editor (held in `notice`). */
     void showFailure (const juce::String& title, const juce::String& message);
 
     /** The save prompt; public so the preset browser's "Save..." key can reach it. */
@@ -131,7 +131,7 @@ private:
     juce::Rectangle<int> brandArea;
     juce::Image logo;
     bool logoLoaded = false;
-    std::unique_ptr<juce::AlertWindow> notice; // the open failure alert, owned like the prompt
+    std::unique_ptr<juce::AlertWindow> notice; // the open failure alert or question, owned like the prompt
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };
