@@ -73,6 +73,15 @@ juce::String xy (juce::Point<float> p)
     return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
 }
 
+/** How many times slower than the release build the editor answers: a scripted user waits that much longer
+    between steps, or a sanitizer build would still be busy with one step when the next arrives. */
+constexpr int slowdown =
+   #if defined(__SANITIZE_ADDRESS__)
+    3;
+   #else
+    1;
+   #endif
+
 /** Moves the pointer to a point of the editor's window, in the editor's coordinates, and lets the move arrive. */
 void moveTo (const juce::String& window, juce::Point<float> p)
 {
@@ -226,7 +235,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
     juce::String failure;
     auto user = actInEditorWindow (failure, [&] (const juce::String& window)
     {
-        const auto pause = [] { juce::Thread::sleep (300); };
+        const auto pause = [] { juce::Thread::sleep (300 * slowdown); };
         const auto clickAt = [&] (juce::Point<float> p)
         {
             moveTo (window, p);
@@ -239,7 +248,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
             pause();
         };
 
-        juce::Thread::sleep (500);
+        juce::Thread::sleep (500 * slowdown);
         clickAt (presetField);                   // open the browser, find the preset and load it
         type ("Batch");
         clickAt (firstMatch);
@@ -263,9 +272,10 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         type ("Batch 100 second");
         xdotool ({ "key", "Return" });
         pause();
+        xdotool ({ "key", "alt+F4" });            // closing the window ends the host's session
     });
 
-    const auto run = runHost ({ bundle(), "--open-editor", "12" }, 90000);
+    const auto run = runHost ({ bundle(), "--open-editor", "60" }, 120000);
     user.join();
 
     ASSERT_TRUE (failure.isEmpty()) << failure;

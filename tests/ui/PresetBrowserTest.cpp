@@ -452,29 +452,29 @@ TEST_F (PresetBrowserTest, OpensAtTheTopOrAtTheLoadedPresetAndKeysReachTheFirstC
     for (int i = 0; i < 30; ++i)
         writePreset ("Preset " + juce::String (i).paddedLeft ('0', 2), "<SNAPSHOT/>");
 
-    auto& list = browser->getList();
-    const auto rowInView = [&list] (int row)
+    const auto viewTop = [this] { return browser->getList().getViewport()->getViewPositionY(); };
+    const auto rowInView = [this] (int row)
     {
-        return list.getViewport()->getViewArea().contains (juce::Rectangle<int> (0, row * 28, 1, 28));
+        return browser->getList().getViewport()->getViewArea().contains (juce::Rectangle<int> (0, row * 28, 1, 28));
     };
 
     // Nothing loaded: the first preset row is selected and the list shows its top, the caption above it included.
     browser.reset();
     open();
-    EXPECT_EQ (list.getViewport()->getViewPositionY(), 0);
+    EXPECT_EQ (viewTop(), 0);
 
     // A preset far down is in view when the browser opens; Page Up and Up bring the top back.
     manager().loadPreset (indexOf ("Preset 29"));
     browser.reset();
     open();
     EXPECT_TRUE (rowInView (rowOf ("Preset 29")));
-    EXPECT_GT (list.getViewport()->getViewPositionY(), 0);
+    EXPECT_GT (viewTop(), 0);
 
     for (int step = 0; step < 6; ++step)
         corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::pageUpKey));
 
     corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::upKey));
-    EXPECT_EQ (list.getViewport()->getViewPositionY(), 0);
+    EXPECT_EQ (viewTop(), 0);
 
     // A search from there, whose first match is selected: its count caption heads the list in view.
     browser.reset();
