@@ -114,7 +114,8 @@ private:
     void decodeLogoOnce();
     void saveUserPreset (const juce::String& name);
     void writeUserPreset (const juce::String& name);
-    void waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus, std::function<void (const juce::String&)> onOk);
+    void waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus,
+                              std::function<void (const juce::String&)> onOk);
 
     /** A short modal alert over the editor, held in `notice`; with a cancel text it asks (1 = OK, 0 = cancel). */
     void showAlert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,

@@ -185,8 +185,8 @@ void HeaderBar::saveUserPreset (const juce::String& name)
     if (const auto other = processor.presetManager.otherPresetReplacedBySaving (name); other.isNotEmpty())
     {
         juce::Component::SafePointer<HeaderBar> safe (this);
-        showAlert ("Save preset", "A preset named " + other + " exists. Replace it?", juce::MessageBoxIconType::QuestionIcon,
-                   "Replace", "Cancel",
+        showAlert ("Save preset", "A preset named " + other + " exists. Replace it?",
+                   juce::MessageBoxIconType::QuestionIcon, "Replace", "Cancel",
                    [safe, name] (int result)
                    {
                        // After the question's window has gone, so a failure notice does not replace it mid-answer.
@@ -232,7 +232,8 @@ void HeaderBar::showFailure (const juce::String& title, const juce::String& mess
 }
 
 void HeaderBar::showAlert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
-                           const juce::String& okText, const juce::String& cancelText, std::function<void (int)> onResult)
+                           const juce::String& okText, const juce::String& cancelText,
+                           std::function<void (int)> onResult)
 {
     auto* top = getTopLevelComponent();
 
@@ -245,7 +246,8 @@ void HeaderBar::showAlert (const juce::String& title, const juce::String& messag
 
     if (cancelText.isEmpty())
     {
-        window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey),
+                          juce::KeyPress (juce::KeyPress::escapeKey));
     }
     else
     {

@@ -151,7 +151,10 @@ PresetBrowser::PresetBrowser (CorvelProcessor& processorToUse, juce::Component& 
         if (selected < 0 || loadIfStillThere (selected))
             close();
     };
-    searchBox->onEscape = [this] { close(); };
+    searchBox->onEscape = [this]
+    {
+        close();
+    };
 
     list.setModel (this);
     list.setRowHeight (rowHeight);
@@ -472,8 +475,9 @@ void PresetBrowser::toggleFavouriteOf (int entry)
     const auto on = ! manager().isFavourite (entry);
 
     if (! manager().setFavourite (entry, on))
-        reportFailure (on ? "The preset could not be added to the favourites: the presets folder cannot be written."
-                          : "The preset could not be removed from the favourites: the presets folder cannot be written.");
+        reportFailure (
+            on ? "The preset could not be added to the favourites: the presets folder cannot be written."
+               : "The preset could not be removed from the favourites: the presets folder cannot be written.");
 }
 
 bool PresetBrowser::loadIfStillThere (int entry)
@@ -488,7 +492,8 @@ bool PresetBrowser::loadIfStillThere (int entry)
     {
         const auto name = preset.name;
         manager().rescan();
-        reportFailure ("The preset " + quoted (name) + " is gone: its file was moved or deleted. The list has been read again.");
+        reportFailure ("The preset " + quoted (name)
+                       + " is gone: its file was moved or deleted. The list has been read again.");
         return false;
     }
 
