@@ -37,35 +37,49 @@ juce::File hiddenTemporaryFor (const juce::File& target)
     return candidate;
 }
 
+namespace
+{
+    template <typename Write>
+    bool writeReplacing (const juce::File& target, Write&& write)
+    {
+        const auto temporary = hiddenTemporaryFor (target);
+
+        if (temporary.exists())
+            return false;
+
+        {
+            juce::FileOutputStream out (temporary);
+
+            if (! out.openedOk())
+                return false;
+
+            write (out);
+            out.flush();     // also syncs the file to disk before it is renamed into place
+
+            if (out.getStatus().failed())
+            {
+                temporary.deleteFile();
+                return false;
+            }
+        }
+
+        // A rename replaces the old file in one step: a crash leaves either the old or the new file.
+        if (temporary.replaceFileIn (target))
+            return true;
+
+        temporary.deleteFile();
+        return false;
+    }
+} // namespace
+
 bool writeXmlReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
-    const auto temporary = hiddenTemporaryFor (target);
+    return writeReplacing (target, [&xml] (juce::OutputStream& out) { xml.writeTo (out, {}); });
+}
 
-    if (temporary.exists())
-        return false;
-
-    {
-        juce::FileOutputStream out (temporary);
-
-        if (! out.openedOk())
-            return false;
-
-        xml.writeTo (out, {});
-        out.flush();     // also syncs the file to disk before it is renamed into place
-
-        if (out.getStatus().failed())
-        {
-            temporary.deleteFile();
-            return false;
-        }
-    }
-
-    // A rename replaces the old file in one step: a crash leaves either the old or the new preset.
-    if (temporary.replaceFileIn (target))
-        return true;
-
-    temporary.deleteFile();
-    return false;
+bool writeTextReplacing (const juce::String& text, const juce::File& target, const char* lineEnd)
+{
+    return writeReplacing (target, [&] (juce::OutputStream& out) { out.writeText (text, false, false, lineEnd); });
 }
 
 bool moveWithoutReplacing (const juce::File& source, const juce::File& target)

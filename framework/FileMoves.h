@@ -13,6 +13,9 @@ juce::File hiddenTemporaryFor (const juce::File& target);
     in one step). On failure the target is as it was and no temporary is left behind. */
 bool writeXmlReplacing (const juce::XmlElement& xml, const juce::File& target);
 
+/** Writes UTF-8 text (no byte-order mark, every line feed written as `lineEnd`) the same way. */
+bool writeTextReplacing (const juce::String& text, const juce::File& target, const char* lineEnd);
+
 /** Renames `source` to `target` only while no file of that name exists, in one step where the
     system offers it. Never deletes or replaces an existing file: another instance may have just
     saved it. */

@@ -58,7 +58,12 @@ bool PresetManager::updateFavourites (Change&& change)
     if (! change (favourites))
         return false;
 
-    return writeFavourites();
+    if (writeFavourites())
+        return true;
+
+    // What could not be stored is not kept: memory stays the file's copy.
+    readFavourites();
+    return false;
 }
 
 juce::File PresetManager::getRootFolder() const
@@ -165,11 +170,47 @@ bool PresetManager::deleteUserDefault()
     return moveToTrash (getDefaultFile());
 }
 
+bool PresetManager::isReservedForUserPresets (const juce::String& fileName)
+{
+    return fileName.equalsIgnoreCase (defaultName) || fileName.equalsIgnoreCase (initName);
+}
+
+juce::String PresetManager::otherPresetReplacedBySaving (const juce::String& name) const
+{
+    const auto fileName = legalPresetName (name);
+
+    if (fileName.isEmpty() || isReservedForUserPresets (fileName))
+        return {};
+
+    // The file the save would write, asked for as the file system stores names: where it ignores letter case,
+    // "batch 100" finds "Batch 100".
+    const auto target = getUserPresetFolder().getChildFile (fileName + fileExtension);
+
+    if (! target.existsAsFile())
+        return {};
+
+    const auto identifier = target.getFileIdentifier();
+    const auto isTarget = [&] (const Entry& entry)
+    {
+        return ! entry.isFactory && (entry.file == target || (identifier != 0 && entry.file.getFileIdentifier() == identifier));
+    };
+
+    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()))
+        if (const auto& current = entries[(size_t) currentIndex]; current.name == getCurrentName() && isTarget (current))
+            return {};
+
+    for (const auto& entry : entries)
+        if (isTarget (entry))
+            return entry.name;
+
+    return fileName;
+}
+
 bool PresetManager::saveUserPreset (const juce::String& name, const juce::String& description)
 {
     const auto fileName = legalPresetName (name);
 
-    if (fileName.isEmpty() || isReservedName (fileName))
+    if (fileName.isEmpty() || isReservedForUserPresets (fileName))
         return false;
 
     const auto folder = getUserPresetFolder();
@@ -193,7 +234,7 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
     const auto entry = entries[(size_t) index];
     const auto fileName = legalPresetName (newName);
 
-    if (fileName.isEmpty() || isReservedName (fileName))
+    if (fileName.isEmpty() || isReservedForUserPresets (fileName))
         return false;
 
     const auto target = entry.file.getSiblingFile (fileName + fileExtension);
@@ -262,8 +303,9 @@ bool PresetManager::writeFavourites()
     if (! createFolder (getRootFolder()))
         return false;
 
-    // Every line ends with CR LF, the last one included; an empty list is a single CR LF.
-    return getFavouritesFile().replaceWithText (favourites.joinIntoString ("\n") + "\n", false, false, "\r\n");
+    // Every line ends with CR LF, the last one included; an empty list is a single CR LF. Written through a hidden
+    // temporary, so a failed write leaves the old file and no half-written one beside it.
+    return writeTextReplacing (favourites.joinIntoString ("\n") + "\n", getFavouritesFile(), "\r\n");
 }
 
 bool PresetManager::isFavourite (int index) const
@@ -272,18 +314,19 @@ bool PresetManager::isFavourite (int index) const
     return key.isNotEmpty() && favourites.contains (key);
 }
 
-void PresetManager::setFavourite (int index, bool on)
+bool PresetManager::setFavourite (int index, bool on)
 {
     const auto key = getKey (index);
 
     // The favourites file holds one key per line: a name with a line break in it (a legal file name
     // here, placed by hand) would come back as two keys and lose the favourite, so it is never stored.
     if (key.isEmpty() || key.containsAnyOf ("\r\n"))
-        return;
+        return false;
 
     const auto before = favourites;
+    auto changed = false;
 
-    updateFavourites ([&] (juce::StringArray& keys)
+    const auto written = updateFavourites ([&] (juce::StringArray& keys)
     {
         if (keys.contains (key) == on)
             return false;
@@ -293,10 +336,13 @@ void PresetManager::setFavourite (int index, bool on)
         else
             keys.removeString (key);
 
+        changed = true;
         return true;
     });
 
     if (favourites != before)
         sendChangeMessage();
+
+    return written || ! changed;
 }
 } // namespace corvel

@@ -93,7 +93,8 @@ public:
     void readFavourites();
     bool writeFavourites();
     bool isFavourite (int index) const;
-    void setFavourite (int index, bool on);
+    /** False when the favourites file could not be written; the favourites are then as the file has them. */
+    bool setFavourite (int index, bool on);
     const juce::StringArray& getFavourites() const noexcept { return favourites; }
 
     /** The name a preset file gets for a typed name: trimmed, without the characters file systems
@@ -103,6 +104,14 @@ public:
 
     /** "Default" and "Init" mean the Default preset and every default; no user preset takes them. */
     static bool isReservedName (const juce::String& name);
+
+    /** A name no user preset is saved or renamed to: "Default" or "Init" in any capitalisation, which would look
+        like the Default preset or every default in the header. */
+    static bool isReservedForUserPresets (const juce::String& fileName);
+
+    /** The name of the user preset whose file saving under `name` would replace, empty when there is none or when
+        it is the loaded preset itself (saving it again under its own name). */
+    juce::String otherPresetReplacedBySaving (const juce::String& name) const;
 
 private:
     /** Loads an entry as `loadPreset` does; false when it could not be read and nothing changed. */

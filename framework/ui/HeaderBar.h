@@ -92,7 +92,7 @@ public:
     /** The preset group: the union of the preset field, the previous button and the save button. */
     juce::Rectangle<int> presetGroupBounds() const;
 
-    /** Tells the user that a preset operation failed, in a short alert over the editor. */
+    /** Tells the user that a preset operation failed, in a short alert over the editor (held in `notice`). */
     void showFailure (const juce::String& title, const juce::String& message);
 
     /** The save prompt; public so the preset browser's "Save..." key can reach it. */
@@ -116,6 +116,13 @@ private:
     void paintStudio (juce::Graphics&);
     void decodeLogoOnce();
     void saveUserPreset (const juce::String& name);
+    void writeUserPreset (const juce::String& name);
+    void waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus,
+                              std::function<void (const juce::String&)> onOk);
+
+    /** A short modal alert over the editor, held in `notice`; with a cancel text it asks (1 = OK, 0 = cancel). */
+    void showAlert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                    const juce::String& okText, const juce::String& cancelText, std::function<void (int)> onResult);
 
     CorvelProcessor& processor;
     juce::String shortName;
@@ -128,7 +135,7 @@ private:
     juce::Rectangle<int> brandArea;
     juce::Image logo;
     bool logoLoaded = false;
-    std::unique_ptr<juce::AlertWindow> notice; // the open failure alert, owned like the prompt
+    std::unique_ptr<juce::AlertWindow> notice; // the open failure alert or question, owned like the prompt
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

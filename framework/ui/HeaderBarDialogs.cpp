@@ -141,17 +141,26 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
 
     if (auto* field = window.getTextEditor ("text"))
     {
+        // The alert window's buttons come first in its focus order; whenever the window itself is handed the focus
+        // (a host window regaining it, the modal manager bringing the prompt to the front) it goes to the field.
+        field->setExplicitFocusOrder (1);
         selectAllWithCaretAtEnd (*field);
 
         if (canTakeFocus)
             field->grabKeyboardFocus();
     }
 
+    waitForPromptAnswer (window, canTakeFocus, std::move (onOk));
+}
+
+void HeaderBar::waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus,
+                                     std::function<void (const juce::String&)> onOk)
+{
     juce::Component::SafePointer<HeaderBar> safe (this);
     juce::Component::SafePointer<juce::AlertWindow> own (&window);
 
     // The completion may arrive after this prompt was replaced by another: it acts on its own window only.
-    window.enterModalState (canTakeFocus,
+    window.enterModalState (takeFocus,
                             juce::ModalCallbackFunction::create (
                                 [safe, own, onOk = std::move (onOk)] (int result)
                                 {
@@ -159,6 +168,13 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
                                         return;
 
                                     const auto text = own->getTextEditorContents ("text").trim();
+
+                                    // Confirming an empty field names nothing: the prompt stays, waiting for a name.
+                                    if (result == 1 && text.isEmpty())
+                                    {
+                                        safe->waitForPromptAnswer (*own, own->isShowing(), onOk);
+                                        return;
+                                    }
 
                                     juce::MessageManager::callAsync (
                                         [safe, own]
@@ -184,14 +200,56 @@ void HeaderBar::showSaveDialog()
                     });
 }
 
+namespace
+{
+/** Why a typed name cannot name a user preset, empty when it can. */
+juce::String nameProblem (const juce::String& name)
+{
+    const auto fileName = PresetManager::legalPresetName (name);
+
+    if (fileName.isEmpty())
+        return "\"" + name + "\" has no characters a preset name can keep; please choose another name.";
+
+    if (PresetManager::isReservedForUserPresets (fileName))
+        return "\"" + name + "\" is reserved; please choose another name.";
+
+    return {};
+}
+} // namespace
+
 void HeaderBar::saveUserPreset (const juce::String& name)
 {
-    if (PresetManager::isReservedName (PresetManager::legalPresetName (name)))
+    if (const auto problem = nameProblem (name); problem.isNotEmpty())
     {
-        showFailure ("Save preset", "\"" + name + "\" is reserved; please choose another name.");
+        showFailure ("Save preset", problem);
         return;
     }
 
+    // Another user preset of that name holds settings of its own: it is only replaced when the user says so.
+    if (const auto other = processor.presetManager.otherPresetReplacedBySaving (name); other.isNotEmpty())
+    {
+        juce::Component::SafePointer<HeaderBar> safe (this);
+        showAlert ("Save preset", "A preset named " + other + " exists. Replace it?",
+                   juce::MessageBoxIconType::QuestionIcon, "Replace", "Cancel",
+                   [safe, name] (int result)
+                   {
+                       // After the question's window has gone, so a failure notice does not replace it mid-answer.
+                       if (result == 1)
+                           juce::MessageManager::callAsync (
+                               [safe, name]
+                               {
+                                   if (safe != nullptr)
+                                       safe->writeUserPreset (name);
+                               });
+                   });
+        return;
+    }
+
+    writeUserPreset (name);
+}
+
+void HeaderBar::writeUserPreset (const juce::String& name)
+{
     if (! processor.presetManager.saveUserPreset (name, {}))
         showFailure ("Save preset", "The preset \"" + name + "\" could not be saved.");
 }
@@ -202,12 +260,24 @@ void HeaderBar::showRenameDialog (int entryIndex)
     showTextPrompt ("Rename preset", processor.presetManager.getCurrentName(), "Rename",
                     [safe, entryIndex] (const juce::String& name)
                     {
-                        if (safe != nullptr && ! safe->processor.presetManager.renameUserPreset (entryIndex, name))
+                        if (safe == nullptr)
+                            return;
+
+                        if (const auto problem = nameProblem (name); problem.isNotEmpty())
+                            safe->showFailure ("Rename preset", problem);
+                        else if (! safe->processor.presetManager.renameUserPreset (entryIndex, name))
                             safe->showFailure ("Rename preset", "The preset could not be renamed to \"" + name + "\".");
                     });
 }
 
 void HeaderBar::showFailure (const juce::String& title, const juce::String& message)
+{
+    showAlert (title, message, juce::MessageBoxIconType::WarningIcon, "OK", {}, {});
+}
+
+void HeaderBar::showAlert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                           const juce::String& okText, const juce::String& cancelText,
+                           std::function<void (int)> onResult)
 {
     auto* top = getTopLevelComponent();
 
@@ -215,9 +285,20 @@ void HeaderBar::showFailure (const juce::String& title, const juce::String& mess
         return;
 
     // Owned by the bar, so it goes with the editor at the latest and never outlives the look-and-feel.
-    notice = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon, nullptr);
+    notice = std::make_unique<juce::AlertWindow> (title, message, icon, nullptr);
     auto& window = *notice;
-    window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    if (cancelText.isEmpty())
+    {
+        window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey),
+                          juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+    else
+    {
+        window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window.addButton (cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+
     top->addAndMakeVisible (window);
     centreAtInterfaceScale (window, *top, *this);
 
@@ -225,14 +306,20 @@ void HeaderBar::showFailure (const juce::String& title, const juce::String& mess
     juce::Component::SafePointer<juce::AlertWindow> own (&window);
     window.enterModalState (window.isShowing(),
                             juce::ModalCallbackFunction::create (
-                                [safe, own] (int)
+                                [safe, own, onResult = std::move (onResult)] (int result)
                                 {
+                                    if (safe == nullptr || own == nullptr || safe->notice.get() != own.getComponent())
+                                        return;
+
                                     juce::MessageManager::callAsync (
                                         [safe, own]
                                         {
                                             if (safe != nullptr && own != nullptr && safe->notice.get() == own.getComponent())
                                                 safe->notice.reset();
                                         });
+
+                                    if (onResult)
+                                        onResult (result);
                                 }),
                             false);
 }

@@ -147,16 +147,13 @@ PresetBrowser::PresetBrowser (CorvelProcessor& processorToUse, juce::Component& 
     searchBox->onMove = [this] (int delta) { moveSelection (delta); };
     searchBox->onEnter = [this]
     {
-        if (selected >= 0)
-            manager().loadPreset (selected);
-
-        if (onClose)
-            onClose();
+        // A preset that is gone is said so, with the browser left open behind the notice.
+        if (selected < 0 || loadIfStillThere (selected))
+            close();
     };
     searchBox->onEscape = [this]
     {
-        if (onClose)
-            onClose();
+        close();
     };
 
     list.setModel (this);
@@ -183,9 +180,7 @@ PresetBrowser::PresetBrowser (CorvelProcessor& processorToUse, juce::Component& 
     {
         // Closing posts the deletion, so the copy outlives nothing it needs; the prompt opens after the close.
         const auto save = onSave;
-
-        if (onClose)
-            onClose();
+        close();
 
         if (save)
             save();
@@ -282,10 +277,13 @@ void PresetBrowser::changeListenerCallback (juce::ChangeBroadcaster*)
     hoverEntry = -1;
     list.updateContent();
     list.repaint();
+    showSelectedRow();
 
-    if (const auto row = rowOfEntry (selected); row >= 0)
-        list.scrollToEnsureRowIsOnscreen (row);
+    updateRevertKey();
+}
 
+void PresetBrowser::updateRevertKey()
+{
     const auto edited = manager().isEdited();
 
     if (edited != revertKey->enabled)
@@ -319,8 +317,26 @@ void PresetBrowser::moveSelection (int delta)
     const auto row = presetRows[static_cast<size_t> (position)];
     selected = rows[static_cast<size_t> (row)].entryIndex;
     hoverEntry = -1;
-    list.scrollToEnsureRowIsOnscreen (row);
+    showSelectedRow();
     list.repaint();
+}
+
+void PresetBrowser::showSelectedRow()
+{
+    // A list without a size yet would be scrolled as if one row were all it shows; resized() does it then.
+    const auto row = rowOfEntry (selected);
+
+    if (row < 0 || list.getHeight() <= 0)
+        return;
+
+    // The captions just above the row come into view with it, so the first preset row shows the list's top.
+    auto firstCaption = row;
+
+    while (firstCaption > 0 && rows[static_cast<size_t> (firstCaption - 1)].isHeader)
+        --firstCaption;
+
+    list.scrollToEnsureRowIsOnscreen (firstCaption);
+    list.scrollToEnsureRowIsOnscreen (row);
 }
 
 //==============================================================================
@@ -447,11 +463,42 @@ void PresetBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
     const auto rowWidth = e.eventComponent != nullptr ? e.eventComponent->getWidth() : list.getVisibleRowWidth();
 
     if (e.x >= rowWidth - starZoneWidth)
-        manager().setFavourite (entry, ! manager().isFavourite (entry));
+        toggleFavouriteOf (entry);
     else
-        manager().loadPreset (entry);
+        loadIfStillThere (entry);
 
     list.repaint();
+}
+
+void PresetBrowser::toggleFavouriteOf (int entry)
+{
+    const auto on = ! manager().isFavourite (entry);
+
+    if (! manager().setFavourite (entry, on))
+        reportFailure (
+            on ? "The preset could not be added to the favourites: the presets folder cannot be written."
+               : "The preset could not be removed from the favourites: the presets folder cannot be written.");
+}
+
+bool PresetBrowser::loadIfStillThere (int entry)
+{
+    const auto& entries = manager().getEntries();
+
+    if (! juce::isPositiveAndBelow (entry, static_cast<int> (entries.size())))
+        return false;
+
+    // Another program may have moved or deleted the file since the list was read.
+    if (const auto& preset = entries[static_cast<size_t> (entry)]; ! preset.isFactory && ! preset.file.existsAsFile())
+    {
+        const auto name = preset.name;
+        manager().rescan();
+        reportFailure ("The preset " + quoted (name)
+                       + " is gone: its file was moved or deleted. The list has been read again.");
+        return false;
+    }
+
+    manager().loadPreset (entry);
+    return true;
 }
 
 //==============================================================================
@@ -492,7 +539,9 @@ void PresetBrowser::mouseExit (const juce::MouseEvent& e)
 
 void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 {
-    if (actionsMenuOpen)
+    // A click while a notice or prompt is up (dismissing it, or one that the modal window swallows) is not meant
+    // for the browser, which stays open behind its own notices.
+    if (actionsMenuOpen || isCurrentlyBlockedByAnotherModalComponent())
         return;
 
     auto* component = e.eventComponent;
@@ -502,7 +551,21 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
         return;
 
     // Pop-up menus and other windows are not "outside": only a click in the browser's own window closes it.
-    if (component->getTopLevelComponent() == getTopLevelComponent() && onClose)
+    if (component->getTopLevelComponent() == getTopLevelComponent())
+        close();
+}
+
+void PresetBrowser::close()
+{
+    // The owner deletes the browser one message later. Until then the search box must be no place for the keyboard
+    // focus to return to: a window that regains the focus (an editor embedded in a host's window does so after
+    // clicks) hands it back to the component that had it last, and would take it from a prompt opened meanwhile.
+    searchBox->setWantsKeyboardFocus (false);
+
+    if (searchBox->hasKeyboardFocus (true))
+        searchBox->giveAwayKeyboardFocus();
+
+    if (onClose)
         onClose();
 }
 
@@ -542,7 +605,14 @@ void PresetBrowser::resized()
     inner.removeFromTop (juce::jmin (inner.getHeight(), sectionGap));
     auto keyRow = inner.removeFromBottom (juce::jmin (inner.getHeight(), keyHeight));
     inner.removeFromBottom (juce::jmin (inner.getHeight(), sectionGap));
+    const auto firstSize = list.getHeight() <= 0;
     list.setBounds (inner);
+
+    if (firstSize)
+    {
+        list.getViewport()->setViewPosition (0, 0);
+        showSelectedRow();
+    }
 
     const auto keyWidth = juce::jmax (0, (keyRow.getWidth() - (numKeys - 1) * keyGap) / numKeys);
 
@@ -605,15 +675,13 @@ void PresetBrowser::performAction (int result, int entryIndex)
     switch (result)
     {
         case toggleFavourite:
-            presets.setFavourite (entryIndex, ! presets.isFavourite (entryIndex));
+            toggleFavouriteOf (entryIndex);
             break;
 
         case renamePreset:
         {
             const auto rename = onRename;
-
-            if (onClose)
-                onClose();
+            close();
 
             if (rename)
                 rename (entryIndex);
@@ -651,6 +719,9 @@ void PresetBrowser::performAction (int result, int entryIndex)
         default:
             break;
     }
+
+    // Resetting the Default changes what Revert would go back to without a change message.
+    updateRevertKey();
 }
 
 void PresetBrowser::reportFailure (const juce::String& message)

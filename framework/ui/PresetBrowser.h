@@ -113,6 +113,11 @@ private:
     int rowOfEntry (int entryIndex) const;
     bool isSearching() const;
     void showActionsMenu();
+    void close();
+    void showSelectedRow();
+    void updateRevertKey();
+    void toggleFavouriteOf (int entry);
+    bool loadIfStillThere (int entry);
     void reportFailure (const juce::String& message);
 
     CorvelProcessor& processor;

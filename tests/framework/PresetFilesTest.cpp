@@ -115,6 +115,79 @@ TEST_F (PresetFilesTest, LegalNames)
     EXPECT_TRUE (manager().saveUserPreset (wide, {}));
 }
 
+TEST_F (PresetFilesTest, NoUserPresetTakesAReservedNameInAnyCapitalisation)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Mine", {}));
+
+    for (const auto* reserved : { "Default", "default", "INIT", " iNiT ", "Init?" })
+    {
+        EXPECT_FALSE (manager().saveUserPreset (reserved, {})) << reserved;
+        EXPECT_FALSE (manager().renameUserPreset (indexOf (manager(), "Mine"), reserved)) << reserved;
+    }
+
+    EXPECT_EQ (root.getChildFile ("Presets").getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (manager().getCurrentName(), "Mine");
+}
+
+TEST_F (PresetFilesTest, SavingAsksOnlyBeforeReplacingAnotherUserPreset)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Other", {}));
+    ASSERT_TRUE (manager().saveUserPreset ("Loaded", {}));
+
+    struct Case { const char* typed; const char* replaced; };
+    const Case cases[] {
+        { "Other", "Other" },
+        { " Other: ", "Other" },       // stored as the file name it becomes
+        { "Loaded", "" },              // the loaded preset saved again under its own name
+        { "Loaded?", "" },
+        { "Short", "" },               // a factory preset's name is no file
+        { "New", "" },
+        { "???", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (manager().otherPresetReplacedBySaving (c.typed), juce::String (c.replaced)) << c.typed;
+
+    // Nothing loaded, or a factory preset loaded: every user preset's file is another preset's.
+    manager().loadPreset (indexOf (manager(), "Short"));
+    EXPECT_EQ (manager().otherPresetReplacedBySaving ("Loaded"), "Loaded");
+}
+
+TEST_F (PresetFilesTest, AStarThatCannotBeWrittenIsNotKept)
+{
+    struct Case { const char* what; std::function<void()> spoil; };
+    const Case cases[] {
+        { "the root is a file", [this] { ASSERT_TRUE (root.replaceWithText ("not a folder")); } },
+        { "a folder where the favourites file belongs",
+          [this]
+          {
+              ASSERT_TRUE (favouritesFile.createDirectory().wasOk());
+              ASSERT_TRUE (favouritesFile.getChildFile ("kept").replaceWithText ("x"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        root.deleteRecursively();
+        root.getParentDirectory().createDirectory();
+        c.spoil();
+
+        EXPECT_FALSE (manager().setFavourite (0, true)) << c.what;
+        EXPECT_FALSE (manager().isFavourite (0)) << c.what;
+        EXPECT_TRUE (manager().getFavourites().isEmpty()) << c.what;
+
+        if (root.isDirectory())
+        {
+            EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << c.what;
+        }
+    }
+
+    root.deleteRecursively();
+    EXPECT_TRUE (manager().setFavourite (0, true));
+    EXPECT_TRUE (manager().setFavourite (0, true)) << "already a favourite: nothing to write";
+    EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\n");
+}
+
 TEST_F (PresetFilesTest, SavingUnderAnExistingNameReplacesTheFile)
 {
     ASSERT_TRUE (manager().saveUserPreset ("Mine", {}));
@@ -175,6 +248,7 @@ TEST_F (PresetFilesTest, SavesWriteThroughAHiddenTemporaryWithoutThePresetExtens
         { "user preset", presets, [this] { return manager().saveUserPreset ("Saved", {}); }, "Saved.corvelpreset" },
         { "replaced", presets, [this] { return manager().saveUserPreset ("Saved", "again"); }, "Saved.corvelpreset" },
         { "Default", root, [this] { return manager().saveAsDefault(); }, "Default.corvelpreset" },
+        { "favourites", root, [this] { return manager().setFavourite (0, true); }, "Favourites.txt" },
     };
 
     for (const auto& c : cases)

@@ -1,14 +1,18 @@
 // The editor as a host opens it: through the built bundle, in a real window under X, driven with
 // xdotool. Skipped without a display.
 
+#include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
+#include "support/TemporaryHome.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <thread>
 
 namespace
@@ -68,6 +72,47 @@ juce::String xy (juce::Point<float> p)
 {
     return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
 }
+
+/** How many times slower than the release build the editor answers: a scripted user waits that much longer
+    between steps, or a sanitizer build would still be busy with one step when the next arrives. */
+constexpr int slowdown =
+   #if defined(__SANITIZE_ADDRESS__)
+    3;
+   #else
+    1;
+   #endif
+
+/** Moves the pointer to a point of the editor's window, in the editor's coordinates, and lets the move arrive. */
+void moveTo (const juce::String& window, juce::Point<float> p)
+{
+    xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+    juce::Thread::sleep (60);
+}
+
+/** What a user does in the editor's window, on a thread of its own once the host has shown the window. */
+std::thread actInEditorWindow (juce::String& failure, std::function<void (const juce::String& window)> steps)
+{
+    return std::thread ([&failure, steps = std::move (steps)]
+    {
+        const auto window = findEditorWindow();
+
+        if (window.isEmpty())
+            failure = "no editor window appeared";
+        else
+            steps (window);
+    });
+}
+
+/** The stored value of one parameter in a preset file; NaN when the file or the value is missing. */
+float storedValue (const juce::File& preset, const juce::String& id)
+{
+    if (const auto xml = juce::parseXML (preset))
+        for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+                return (float) param->getDoubleAttribute ("value");
+
+    return std::numeric_limits<float>::quiet_NaN();
+}
 } // namespace
 
 TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
@@ -87,22 +132,10 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     ASSERT_TRUE (displayLock.isHeld());
 
     juce::String failure;
-    std::thread user ([&]
+    auto user = actInEditorWindow (failure, [&] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (500);   // let the first frames run, so the screen knows its bead
-        const auto move = [&] (juce::Point<float> p)
-        {
-            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
-            juce::Thread::sleep (60);
-        };
+        const auto move = [&] (juce::Point<float> p) { moveTo (window, p); };
 
         move (bead + juce::Point<float> (0.0f, 1.0f));
         move (bead);
@@ -169,4 +202,91 @@ TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
     }
 
     folder.deleteRecursively();
+}
+
+TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoadedPresetAlone)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const corvel::test::ScopedTemporaryHome home ("save-copy-home");
+    const juce::ScopedJuceInitialiser_GUI gui;
+    juce::File original, copy, second;
+    {
+        zephra::ZephraProcessor processor;
+        auto& cutoff = *processor.parameters.getParameter ("cutoff");
+        cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1000.0f));
+        ASSERT_TRUE (processor.presetManager.saveUserPreset ("Batch 100", {}));
+        original = processor.presetManager.getUserPresetFolder().getChildFile ("Batch 100.corvelpreset");
+        copy = original.getSiblingFile ("Batch 100 copy.corvelpreset");
+        second = original.getSiblingFile ("Batch 100 second.corvelpreset");
+    }
+    const auto originalText = original.loadFileAsString();
+    ASSERT_NEAR (storedValue (original, "cutoff"), 1000.0f, 0.5f);
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+
+    // In the editor at its base size: the preset field in the header; under it the browser with its search box,
+    // the list from y = 98 (28 px rows) and the keys at y = 440..468, "Save..." the fourth of five.
+    const juce::Point<float> presetField { 396.0f, 25.0f }, firstMatch { 300.0f, 140.0f }, saveKey { 486.0f, 454.0f };
+    const juce::Point<float> saveButton { 561.0f, 25.0f }, cutoffKnob { 204.0f, 324.0f };
+
+    juce::String failure;
+    auto user = actInEditorWindow (failure, [&] (const juce::String& window)
+    {
+        const auto pause = [] { juce::Thread::sleep (300 * slowdown); };
+        const auto clickAt = [&] (juce::Point<float> p)
+        {
+            moveTo (window, p);
+            xdotool ({ "click", "1" });
+            pause();
+        };
+        const auto type = [&] (const juce::String& text)
+        {
+            xdotool ({ "type", "--delay", "40", text });
+            pause();
+        };
+
+        juce::Thread::sleep (500 * slowdown);
+        clickAt (presetField);                   // open the browser, find the preset and load it
+        type ("Batch");
+        clickAt (firstMatch);
+        xdotool ({ "key", "Escape" });           // closes the browser
+        pause();
+
+        moveTo (window, cutoffKnob);
+
+        for (int notch = 0; notch < 6; ++notch)
+            xdotool ({ "click", "4" });
+
+        pause();
+        clickAt (presetField);                   // the browser's "Save..."
+        clickAt (saveKey);
+        type ("Batch 100 copy");
+        xdotool ({ "key", "Return" });
+        pause();
+
+        clickAt (presetField);                   // the header's save button while the browser is open
+        clickAt (saveButton);
+        type ("Batch 100 second");
+        xdotool ({ "key", "Return" });
+        pause();
+        xdotool ({ "key", "alt+F4" });            // closing the window ends the host's session
+    });
+
+    const auto run = runHost ({ bundle(), "--open-editor", "60" }, 120000);
+    user.join();
+
+    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+
+    EXPECT_EQ (original.loadFileAsString(), originalText);
+
+    for (const auto& saved : { copy, second })
+    {
+        ASSERT_TRUE (saved.existsAsFile()) << saved.getFileName();
+        const auto cutoff = storedValue (saved, "cutoff");
+        EXPECT_GT (cutoff, 1100.0f) << saved.getFileName();   // the wheel turned the loaded preset's cutoff up
+    }
 }

@@ -448,6 +448,128 @@ TEST_F (PresetBrowserTest, DeleteGoesToTheTrashAndReportsFailure)
     EXPECT_EQ (closeRequests, 0);
 }
 
+TEST_F (PresetBrowserTest, OpensAtTheTopOrAtTheLoadedPresetAndKeysReachTheFirstCaption)
+{
+    for (int i = 0; i < 30; ++i)
+        writePreset ("Preset " + juce::String (i).paddedLeft ('0', 2), "<SNAPSHOT/>");
+
+    const auto viewTop = [this] { return browser->getList().getViewport()->getViewPositionY(); };
+    const auto rowInView = [this] (int row)
+    {
+        return browser->getList().getViewport()->getViewArea().contains (juce::Rectangle<int> (0, row * 28, 1, 28));
+    };
+
+    // Nothing loaded: the first preset row is selected and the list shows its top, the caption above it included.
+    browser.reset();
+    open();
+    EXPECT_EQ (viewTop(), 0);
+
+    // A preset far down is in view when the browser opens; Page Up and Up bring the top back.
+    manager().loadPreset (indexOf ("Preset 29"));
+    browser.reset();
+    open();
+    EXPECT_TRUE (rowInView (rowOf ("Preset 29")));
+    EXPECT_GT (viewTop(), 0);
+
+    for (int step = 0; step < 6; ++step)
+        corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::pageUpKey));
+
+    corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (viewTop(), 0);
+
+    // A search from there, whose first match is selected: its count caption heads the list in view.
+    browser.reset();
+    open();
+    type ("Preset 0");
+    ASSERT_TRUE (browser->getRows().front().isHeader);
+    EXPECT_TRUE (rowInView (0));
+}
+
+TEST_F (PresetBrowserTest, ClicksOnANoticeOverTheBrowserLeaveItOpen)
+{
+    juce::AlertWindow notice ("Presets", "Something failed.", juce::MessageBoxIconType::WarningIcon);
+    notice.addButton ("OK", 1);
+    window.addAndMakeVisible (notice);
+    notice.enterModalState (false);
+
+    for (auto* target : { static_cast<juce::Component*> (notice.getChildComponent (notice.getNumChildComponents() - 1)),
+                          &elsewhere })
+        browser->mouseDown (corvel::test::mouseEventAt (*target, { 1.0f, 1.0f }));
+
+    EXPECT_EQ (closeRequests, 0);
+
+    notice.exitModalState (1);
+    corvel::test::pumpPendingMessages();
+    browser->mouseDown (corvel::test::mouseEventAt (elsewhere, { 1.0f, 1.0f }));
+    EXPECT_EQ (closeRequests, 1);
+}
+
+TEST_F (PresetBrowserTest, APresetDeletedByAnotherProgramIsReportedAndLeavesTheList)
+{
+    manager().loadPreset (indexOf ("Loud"));
+    const auto gain = processor->parameters.getParameter ("gain")->getValue();
+
+    // Once by a click on its row, once by Return with it selected in a search.
+    struct Case { const char* name; bool byReturn; };
+    const Case cases[] { { "Deep Bass", false }, { "Bright Lead", true } };
+
+    for (const auto& c : cases)
+    {
+        failures.clear();
+        ASSERT_TRUE (presets.getChildFile (juce::String (c.name) + ".corvelpreset").deleteFile());
+
+        if (c.byReturn)
+        {
+            type (c.name);
+            ASSERT_EQ (selectedName(), c.name);
+            corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::returnKey));
+            corvel::test::pumpPendingMessages();
+        }
+        else
+        {
+            clickRow (rowOf (c.name), 10.0f);
+        }
+
+        ASSERT_EQ (failures.size(), 1) << c.name;
+        EXPECT_TRUE (failures[0].contains (juce::String ("\"") + c.name + "\" is gone")) << failures[0];
+        EXPECT_EQ (rowOf (c.name), -1) << c.name;
+        EXPECT_EQ (manager().getCurrentName(), "Loud") << c.name;
+        EXPECT_EQ (processor->parameters.getParameter ("gain")->getValue(), gain) << c.name;
+        EXPECT_EQ (closeRequests, 0) << c.name;
+    }
+}
+
+TEST_F (PresetBrowserTest, AStarThatCannotBeStoredStaysEmptyAndIsReported)
+{
+    // A folder (not empty) where the favourites file belongs: it cannot be replaced.
+    const auto favourites = presets.getSiblingFile ("Favourites.txt");
+    ASSERT_TRUE (favourites.getChildFile ("kept").create().wasOk());
+    const auto loud = indexOf ("Loud");
+
+    clickRow (rowOf ("Loud"), (float) browser->getList().getVisibleRowWidth() - 10.0f);
+    EXPECT_FALSE (manager().isFavourite (loud));
+    EXPECT_NE (browser->getRows().front().text, "Favourites");
+    EXPECT_EQ (failures.size(), 1);
+
+    manager().loadPreset (loud);
+    browser->performAction (1, loud);
+    EXPECT_FALSE (manager().isFavourite (loud));
+    EXPECT_EQ (failures.size(), 2);
+}
+
+TEST_F (PresetBrowserTest, ResettingTheDefaultRefreshesRevert)
+{
+    auto& gain = *processor->parameters.getParameter ("gain");
+    gain.setValueNotifyingHost (gain.convertTo0to1 (5.0f));
+    browser->performAction (4, -1);       // use the current settings as Default, then load it
+    corvel::test::pumpPendingMessages();
+    ASSERT_EQ (manager().getCurrentName(), "Default");
+    EXPECT_FALSE (browser->getRevertKey().enabled);
+
+    browser->performAction (5, -1);       // the Default is Init again: the settings now differ from it
+    EXPECT_TRUE (browser->getRevertKey().enabled);
+}
+
 TEST_F (PresetBrowserTest, RowsGiveScreenReadersThePresetName)
 {
     EXPECT_EQ (browser->getNameForRow (rowOf ("Deep Bass")), "Deep Bass");

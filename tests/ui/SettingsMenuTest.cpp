@@ -291,8 +291,13 @@ TEST_F (TextPrompt, EscapeAndBlankNamesSaveNothing)
     press (promptWith ("Kept Out"), juce::KeyPress::escapeKey);
     EXPECT_EQ (e.getHeader().getPrompt(), nullptr);
 
+    // A blank name and Return: the prompt stays, still waiting for a name, and then takes one.
     e.getHeader().showSaveDialog();
-    press (promptWith ("    "), juce::KeyPress::returnKey);
+    auto* blank = &promptWith ("    ");
+    press (*blank, juce::KeyPress::returnKey);
+    ASSERT_EQ (e.getHeader().getPrompt(), blank);
+    EXPECT_TRUE (blank->isCurrentlyModal());
+    press (*blank, juce::KeyPress::escapeKey);
     EXPECT_EQ (e.getHeader().getPrompt(), nullptr);
 
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
@@ -303,18 +308,86 @@ TEST_F (TextPrompt, EscapeAndBlankNamesSaveNothing)
 TEST_F (TextPrompt, ReservedNamesAreRefusedWithAMessage)
 {
     auto& e = open();
+    ASSERT_TRUE (processor.presetManager.saveUserPreset ("Mine", {}));
+    const auto mine = processor.presetManager.getCurrentIndex();
 
-    for (const auto* reserved : { "Default", " Init " })
+    struct Case { const char* typed; bool rename; const char* title; };
+    const Case cases[] {
+        { "Default", false, "Save preset" },
+        { " Init ", false, "Save preset" },
+        { "default", false, "Save preset" },
+        { "INIT", false, "Save preset" },
+        { "iniT", true, "Rename preset" },
+    };
+
+    for (const auto& c : cases)
     {
-        e.getHeader().showSaveDialog();
-        press (promptWith (reserved), juce::KeyPress::returnKey);
+        if (c.rename)
+            e.getHeader().showRenameDialog (mine);
+        else
+            e.getHeader().showSaveDialog();
+
+        press (promptWith (c.typed), juce::KeyPress::returnKey);
 
         auto* alert = failureAlert();
-        ASSERT_NE (alert, nullptr) << reserved;
-        EXPECT_EQ (alert->getName(), "Save preset");
+        ASSERT_NE (alert, nullptr) << c.typed;
+        EXPECT_EQ (alert->getName(), c.title) << c.typed;
+        EXPECT_TRUE (alert->getDescription().contains ("is reserved; please choose another name.")) << c.typed;
     }
 
-    EXPECT_EQ (processor.presetManager.getUserPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (processor.presetManager.getUserPresetFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Mine");
+}
+
+TEST_F (TextPrompt, SavingOverAnotherUserPresetAsksFirst)
+{
+    auto& e = open();
+    auto& presets = processor.presetManager;
+    auto& gain = *processor.parameters.getParameter ("gain");
+    const auto setGain = [&gain] (float dB) { gain.setValueNotifyingHost (gain.convertTo0to1 (dB)); };
+    const auto other = presets.getUserPresetFolder().getChildFile ("Other.corvelpreset");
+    const auto loaded = presets.getUserPresetFolder().getChildFile ("Loaded.corvelpreset");
+
+    setGain (-6.0f);
+    ASSERT_TRUE (presets.saveUserPreset ("Other", {}));
+    ASSERT_TRUE (presets.saveUserPreset ("Loaded", {}));
+    const auto otherBefore = other.loadFileAsString();
+    setGain (9.0f);
+
+    const auto save = [&] (const juce::String& typed)
+    {
+        e.getHeader().showSaveDialog();
+        press (promptWith (typed), juce::KeyPress::returnKey);
+    };
+
+    // Cancel (Escape) keeps the other preset; Replace (Return) replaces it and makes it the loaded one.
+    save ("Other");
+    auto* question = failureAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getDescription(), "Save preset. A preset named Other exists. Replace it?");
+    press (*question, juce::KeyPress::escapeKey);
+    EXPECT_EQ (failureAlert(), nullptr);
+    EXPECT_EQ (other.loadFileAsString(), otherBefore);
+    EXPECT_EQ (presets.getCurrentName(), "Loaded");
+
+    save ("Other:");
+    ASSERT_NE (failureAlert(), nullptr);
+    press (*failureAlert(), juce::KeyPress::returnKey);
+    EXPECT_EQ (failureAlert(), nullptr);
+    EXPECT_NE (other.loadFileAsString(), otherBefore);
+    EXPECT_EQ (presets.getCurrentName(), "Other");
+
+    // The loaded preset saved again under its own name is replaced without a question.
+    const auto loadedBefore = loaded.loadFileAsString();
+    for (int i = 0; i < presets.getNumEntries(); ++i)
+        if (presets.getEntries()[(size_t) i].name == "Loaded")
+            presets.loadPreset (i);
+
+    ASSERT_EQ (presets.getCurrentName(), "Loaded");
+    setGain (3.0f);
+    save ("Loaded");
+    EXPECT_EQ (failureAlert(), nullptr);
+    EXPECT_NE (loaded.loadFileAsString(), loadedBefore);
 }
 
 TEST_F (TextPrompt, AFailedRenameIsReported)

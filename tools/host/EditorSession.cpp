@@ -55,7 +55,11 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
             window.centreWithSize (window.getWidth(), window.getHeight());
         }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) std::lround (seconds * 1000.0));
+        // The session ends when the user closes the window, so a scripted user is not held to a fixed time.
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+        while (! window.closeRequested && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
         o->setProperty ("width", editor->getWidth());
         o->setProperty ("height", editor->getHeight());

@@ -262,6 +262,7 @@ After processing
   --save-state FILE        write getStateInformation to FILE
   --print-state [hex|base64]   include the state blob in the JSON (default hex)
   --open-editor SECONDS    open the editor in a window, run the message loop, close it
+                           (sooner when the user closes the window)
   --editor-scale S         the host sizes the editor to S times its opening size
   --screenshot FILE.png    snapshot of the editor (opens it for 0.5 s unless given)
 
