@@ -1,5 +1,6 @@
 #include "framework/ui/PlateRendering.h"
 
+#include "framework/ui/PathShadow.h"
 #include "framework/ui/Surfaces.h"
 
 #include <array>
@@ -468,9 +469,9 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
 
     const auto outline = chamferedRect ({ 0.0f, 0.0f, W, H }, cut);
 
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 30, {}).drawForPath (g, outline);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 })
-        .drawForPath (g, chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut));
+    drawPathShadow (g, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
+    drawPathShadow (g, chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
+                    juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
 
     juce::ColourGradient body (p[5], 0.0f, 0.0f, p[8], 0.35f * W, 1.4f * H, false);
     body.addColour (0.22, p[6]);
