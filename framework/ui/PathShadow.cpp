@@ -6,32 +6,28 @@ namespace corvel::mirel
 {
 namespace
 {
-/** (sum + 1) / 3 of up to three bytes, as a multiplication that vectorises: exact for every sum below 2^16. */
-inline juce::uint8 roundedThird (juce::uint32 sum) noexcept
+/** (a + b + c + 1) / 3 in 16-bit lanes, which the compiler turns into a multiplication by the reciprocal. */
+inline juce::uint8 roundedThird (unsigned a, unsigned b, unsigned c = 0) noexcept
 {
-    return static_cast<juce::uint8> (((sum + 1u) * 43691u) >> 17);
+    return static_cast<juce::uint8> (static_cast<juce::uint16> (a + b + c + 1u) / 3u);
 }
 
-/** `passes` rounds of the three-tap average down every column: row by row, so each step handles a whole row of
-    neighbouring bytes. `previous` keeps the row above as it was before the current pass.
+/** `passes` rounds of the three-tap average down every column of a strip: row by row, so each step handles a
+    whole row of neighbouring bytes. `above` keeps the row above as it was before the current pass.
 */
-void blurDown (juce::uint8* data, int width, int height, size_t lineStride, int passes,
-               std::vector<juce::uint8>& previous)
+void blurStripDown (juce::uint8* data, size_t width, int height, size_t lineStride, int passes,
+                    juce::uint8* __restrict above)
 {
-    const auto w = static_cast<size_t> (width);
-    previous.resize (w);
-    auto* __restrict above = previous.data();
-
     for (int pass = 0; pass < passes; ++pass)
     {
         {
             auto* __restrict row = data;
             const auto* __restrict below = data + lineStride;
 
-            for (size_t x = 0; x < w; ++x)
+            for (size_t x = 0; x < width; ++x)
             {
                 above[x] = row[x];
-                row[x] = roundedThird (static_cast<juce::uint32> (row[x]) + below[x]);
+                row[x] = roundedThird (row[x], below[x]);
             }
         }
 
@@ -40,19 +36,30 @@ void blurDown (juce::uint8* data, int width, int height, size_t lineStride, int 
             auto* __restrict row = data + static_cast<size_t> (y) * lineStride;
             const auto* __restrict below = row + lineStride;
 
-            for (size_t x = 0; x < w; ++x)
+            for (size_t x = 0; x < width; ++x)
             {
                 const auto old = row[x];
-                row[x] = roundedThird (static_cast<juce::uint32> (above[x]) + old + below[x]);
+                row[x] = roundedThird (above[x], old, below[x]);
                 above[x] = old;
             }
         }
 
         auto* __restrict last = data + static_cast<size_t> (height - 1) * lineStride;
 
-        for (size_t x = 0; x < w; ++x)
-            last[x] = roundedThird (static_cast<juce::uint32> (above[x]) + last[x]);
+        for (size_t x = 0; x < width; ++x)
+            last[x] = roundedThird (above[x], last[x]);
     }
+}
+
+/** The passes down every column, in strips narrow enough that a strip stays in the cache through all passes. */
+void blurDown (juce::uint8* data, int width, int height, size_t lineStride, int passes)
+{
+    constexpr size_t strip = 128;
+    juce::uint8 above[strip];
+    const auto w = static_cast<size_t> (width);
+
+    for (size_t x0 = 0; x0 < w; x0 += strip)
+        blurStripDown (data + x0, juce::jmin (strip, w - x0), height, lineStride, passes, above);
 }
 
 void transpose (const juce::uint8* source, size_t sourceStride, int width, int height, juce::uint8* target,
@@ -77,16 +84,15 @@ void boxBlurSingleChannel (juce::Image& image, int radius)
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     const auto passes = 2 * radius;
     const auto stride = static_cast<size_t> (data.lineStride);
-    std::vector<juce::uint8> previous;
 
     // Along the rows first: turned on its side, a row is a column and gets the same row-wide passes.
     const auto turnedStride = static_cast<size_t> (data.height);
     std::vector<juce::uint8> turned (static_cast<size_t> (data.width) * turnedStride);
     transpose (data.data, stride, data.width, data.height, turned.data(), turnedStride);
-    blurDown (turned.data(), data.height, data.width, turnedStride, passes, previous);
+    blurDown (turned.data(), data.height, data.width, turnedStride, passes);
     transpose (turned.data(), turnedStride, data.height, data.width, data.data, stride);
 
-    blurDown (data.data, data.width, data.height, stride, passes, previous);
+    blurDown (data.data, data.width, data.height, stride, passes);
 }
 
 void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
