@@ -9,6 +9,7 @@
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ZephraEditor.h"
+#include "framework/ui/PlateImageCache.h"
 #include "framework/ui/ShadowCache.h"
 #include "framework/ui/Theme.h"
 #include "support/TemporaryHome.h"
@@ -180,7 +181,11 @@ struct EditorOpening
     }
 
     /** What the first editor of the process finds: nothing rendered yet. */
-    static void forgetRenderedImages() { corvel::mirel::ShadowCache::getInstance().clear(); }
+    static void forgetRenderedImages()
+    {
+        corvel::mirel::ShadowCache::getInstance().clear();
+        corvel::mirel::PlateImageCache::getInstance().clear();
+    }
 
     corvel::test::ScopedTemporaryHome home;
     juce::ScopedJuceInitialiser_GUI gui;
