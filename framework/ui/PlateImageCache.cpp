@@ -140,6 +140,7 @@ void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
             return; // taken by the thread that asked for it first
 
         entry->state = Entry::State::rendering;
+        ++renderCount;
     }
 
     auto image = renderPlateImage (entry->key);
@@ -200,6 +201,26 @@ void PlateImageCache::clear()
     const std::scoped_lock held (lock);
     entries.clear();
     bytes = 0;
+}
+
+void PlateImageCache::setByteLimit (size_t newLimit)
+{
+    const std::scoped_lock held (lock);
+    byteLimit = newLimit;
+    trimLocked();
+}
+
+bool PlateImageCache::isStored (const PlateImageKey& key) const
+{
+    const std::scoped_lock held (lock);
+    return std::any_of (entries.begin(), entries.end(),
+                        [&] (const auto& e) { return e->key == key && e->state == Entry::State::done; });
+}
+
+int PlateImageCache::getRenderCount() const
+{
+    const std::scoped_lock held (lock);
+    return renderCount;
 }
 
 size_t PlateImageCache::storedBytes() const

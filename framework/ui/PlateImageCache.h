@@ -32,12 +32,12 @@ struct PlateImageKey
     a queue and costs no more than rendering would on a single core. Workers only render into images of their own;
     they never touch a component.
 
-    Plates are kept until they hold more than byteLimit together, then the least recently used go first.
+    Plates are kept until they hold more than the byte limit together, then the least recently used go first.
 */
 class PlateImageCache final : private juce::DeletedAtShutdown
 {
 public:
-    static constexpr size_t byteLimit = size_t { 64 } << 20;
+    static constexpr size_t defaultByteLimit = size_t { 64 } << 20;
 
     static PlateImageCache& getInstance();
     ~PlateImageCache() override;
@@ -51,8 +51,15 @@ public:
     /** Forgets every stored plate (a plate still rendering is finished for those waiting on it, then dropped). */
     void clear();
 
+    /** Lowers or raises the limit; plates beyond it go at once. */
+    void setByteLimit (size_t newLimit);
+
+    bool isStored (const PlateImageKey& key) const;
     size_t storedBytes() const;
     size_t storedPlates() const;
+
+    /** How many plates were rendered since the process started (for tests of what renders). */
+    int getRenderCount() const;
 
 private:
     struct Entry;
@@ -67,6 +74,8 @@ private:
     std::condition_variable finished;
     std::list<std::shared_ptr<Entry>> entries; // most recently used first
     size_t bytes = 0;
+    size_t byteLimit = defaultByteLimit;
+    int renderCount = 0;
     std::unique_ptr<juce::ThreadPool> workers; // last, so it is stopped before the entries go
 
     static inline PlateImageCache* instance = nullptr;
