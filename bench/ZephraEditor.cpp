@@ -11,6 +11,7 @@
 #include "plugin/ui/ZephraEditor.h"
 #include "framework/ui/PlateImageCache.h"
 #include "framework/ui/ShadowCache.h"
+#include "framework/ui/Surfaces.h"
 #include "framework/ui/Theme.h"
 #include "support/TemporaryHome.h"
 
@@ -185,6 +186,7 @@ struct EditorOpening
     {
         corvel::mirel::ShadowCache::getInstance().clear();
         corvel::mirel::PlateImageCache::getInstance().clear();
+        corvel::mirel::clearScreenBackdrops();
     }
 
     corvel::test::ScopedTemporaryHome home;
