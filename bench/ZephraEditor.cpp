@@ -247,8 +247,9 @@ void finishChange (benchmark::State& state)
     {
         state.PauseTiming();
         EditorOpening::forgetRenderedImages();
-        finish = finish == static_cast<int> (corvel::mirel::Finish::purple) ? static_cast<int> (corvel::mirel::Finish::black)
-                                                                             : static_cast<int> (corvel::mirel::Finish::purple);
+        finish = finish == static_cast<int> (corvel::mirel::Finish::purple)
+                     ? static_cast<int> (corvel::mirel::Finish::black)
+                     : static_cast<int> (corvel::mirel::Finish::purple);
         state.ResumeTiming();
 
         opening.processor.parameters.state.setProperty (corvel::mirel::ids::finish, finish, nullptr);

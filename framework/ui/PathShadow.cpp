@@ -72,8 +72,8 @@ void transpose (const juce::uint8* source, size_t sourceStride, int width, int h
         for (int x0 = 0; x0 < width; x0 += tile)
             for (int y = y0; y < juce::jmin (y0 + tile, height); ++y)
                 for (int x = x0; x < juce::jmin (x0 + tile, width); ++x)
-                    target[static_cast<size_t> (x) * targetStride + static_cast<size_t> (y)]
-                        = source[static_cast<size_t> (y) * sourceStride + static_cast<size_t> (x)];
+                    target[static_cast<size_t> (x) * targetStride + static_cast<size_t> (y)] =
+                        source[static_cast<size_t> (y) * sourceStride + static_cast<size_t> (x)];
 }
 } // namespace
 

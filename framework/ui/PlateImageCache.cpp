@@ -19,13 +19,13 @@ constexpr int mostWorkers = 3;
     with the thread that paints. */
 int usableCores()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     cpu_set_t set;
     CPU_ZERO (&set);
 
     if (sched_getaffinity (0, sizeof (set), &set) == 0)
         return CPU_COUNT (&set);
-   #endif
+#endif
 
     return juce::SystemStats::getNumCpus();
 }
@@ -38,7 +38,12 @@ size_t imageBytes (const juce::Image& image)
 
 struct PlateImageCache::Entry
 {
-    enum class State { queued, rendering, done };
+    enum class State
+    {
+        queued,
+        rendering,
+        done
+    };
 
     PlateImageKey key;
     State state = State::queued;
@@ -50,8 +55,7 @@ class PlateImageCache::RenderJob final : public juce::ThreadPoolJob
 public:
     RenderJob (PlateImageCache& owner, std::shared_ptr<Entry> toRender)
         : juce::ThreadPoolJob ("plate"), cache (owner), entry (std::move (toRender))
-    {
-    }
+    {}
 
     JobStatus runJob() override
     {
@@ -82,8 +86,9 @@ PlateImageCache::PlateImageCache()
     const auto others = usableCores() - 1;
 
     if (others > 0)
-        workers = std::make_unique<juce::ThreadPool> (
-            juce::ThreadPoolOptions {}.withThreadName ("Plate renderer").withNumberOfThreads (juce::jmin (others, mostWorkers)));
+        workers = std::make_unique<juce::ThreadPool> (juce::ThreadPoolOptions {}
+                                                          .withThreadName ("Plate renderer")
+                                                          .withNumberOfThreads (juce::jmin (others, mostWorkers)));
 }
 
 PlateImageCache::~PlateImageCache()
@@ -232,7 +237,7 @@ size_t PlateImageCache::storedBytes() const
 size_t PlateImageCache::storedPlates() const
 {
     const std::scoped_lock held (lock);
-    return static_cast<size_t> (std::count_if (entries.begin(), entries.end(),
-                                               [] (const auto& e) { return e->state == Entry::State::done; }));
+    return static_cast<size_t> (
+        std::count_if (entries.begin(), entries.end(), [] (const auto& e) { return e->state == Entry::State::done; }));
 }
 } // namespace corvel::mirel

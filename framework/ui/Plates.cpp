@@ -93,8 +93,8 @@ float plateImageScale (juce::Graphics& g, juce::Component& component)
 PlateImageKey plateImageKey (juce::Rectangle<int> plate, float scale, int finish, int variant) noexcept
 {
     const auto width = plate.getWidth();
-    return { width,  plate.getHeight(), scale, finish, variant, { lightSpotAcross * static_cast<float> (width), lightSpotDown },
-             plateCornerCut (width) };
+    const juce::Point<float> lightSpot (lightSpotAcross * static_cast<float> (width), lightSpotDown);
+    return { width, plate.getHeight(), scale, finish, variant, lightSpot, plateCornerCut (width) };
 }
 
 void preparePlate (juce::Rectangle<int> plate, float scale, int finish, int variant)

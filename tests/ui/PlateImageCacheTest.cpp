@@ -21,10 +21,7 @@ protected:
         return { width, height, 2.0f, 1, 17, { 18.0f, 6.4f }, 12.0f };
     }
 
-    static const void* pixels (const juce::Image& image)
-    {
-        return image.getPixelData().get();
-    }
+    static const void* pixels (const juce::Image& image) { return image.getPixelData().get(); }
 
     static bool samePixels (const juce::Image& a, const juce::Image& b)
     {
@@ -35,7 +32,9 @@ protected:
         const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
 
         for (int y = 0; y < da.height; ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), static_cast<size_t> (da.width * da.pixelStride)) != 0)
+            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
+                             static_cast<size_t> (da.width * da.pixelStride))
+                != 0)
                 return false;
 
         return true;

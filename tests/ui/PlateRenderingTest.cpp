@@ -169,9 +169,9 @@ TEST_F (PlateRenderingTest, RendersTheSamePixelsAsTheStraightforwardRenderer)
             {
                 const auto spot = juce::Point<float> (0.3f * static_cast<float> (c.width), 6.4f);
                 const auto cut = c.width >= 120 ? 18.0f : 12.0f;
-                EXPECT_TRUE (identical (renderPlateImage (c.width, c.height, scale, finish, c.variant, spot, cut),
-                                        reference::renderPlateImage (c.width, c.height, scale, finish, c.variant,
-                                                                     spot, cut)))
+                EXPECT_TRUE (
+                    identical (renderPlateImage (c.width, c.height, scale, finish, c.variant, spot, cut),
+                               reference::renderPlateImage (c.width, c.height, scale, finish, c.variant, spot, cut)))
                     << c.width << " x " << c.height << " at " << scale << ", finish " << finish;
             }
 }
@@ -203,7 +203,8 @@ TEST_F (PlateRenderingTest, BoxBlurMatchesJuceBlur)
 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                source.setPixelAt (x, y, juce::Colour::fromRGBA (0, 0, 0, static_cast<juce::uint8> (random.nextInt (256))));
+                source.setPixelAt (x, y,
+                                   juce::Colour::fromRGBA (0, 0, 0, static_cast<juce::uint8> (random.nextInt (256))));
 
         juce::Image expected;
         juce::ImageEffects::applySingleChannelBoxBlurEffect (radius, source, expected);
