@@ -260,20 +260,23 @@ void finishChange (benchmark::State& state)
     state.SetLabel (percent (state));
 }
 
-/** The frame after a live resize between 100 % and 250 % interface size has settled. */
+/** The frame after a live resize between 100 % and a larger interface size has settled: to 150 % the plates keep
+    their render scale on a plain display and only the pictures are painted again, to 250 % (or to 150 % on a
+    display at 200 %) the plates render again too. */
 void settledResize (benchmark::State& state)
 {
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
+    const auto larger = static_cast<double> (state.range (1)) / 100.0;
     auto editor = opening.open();
     opening.paintFrame (*editor);
-    auto larger = false;
+    auto enlarged = false;
 
     for (auto _ : state)
     {
         state.PauseTiming();
         EditorOpening::forgetRenderedImages();
-        larger = ! larger;
-        const auto s = larger ? 2.5 : 1.0;
+        enlarged = ! enlarged;
+        const auto s = enlarged ? larger : 1.0;
         editor->setSize (juce::roundToInt (zephra::ZephraEditor::baseWidth * s),
                          juce::roundToInt (zephra::ZephraEditor::baseHeight * s));
         opening.paintFrame (*editor); // one step of the live resize
@@ -283,7 +286,7 @@ void settledResize (benchmark::State& state)
         opening.paintFrame (*editor);
     }
 
-    state.SetLabel (percent (state) + " display, 100 % <-> 250 % interface size");
+    state.SetLabel (percent (state) + " display, 100 % <-> " + std::to_string (state.range (1)) + " % interface size");
 }
 
 void fullRepaint (benchmark::State& state)
@@ -353,7 +356,7 @@ void idleFrame (benchmark::State& state)
 
 BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (finishChange)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (settledResize)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (steadyFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (partPaint)->ArgsProduct ({ { 100, 200 }, { 1, 2, 4 } })->Unit (benchmark::kMillisecond);
