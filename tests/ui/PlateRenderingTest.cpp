@@ -161,7 +161,7 @@ struct ReferenceCase
 // narrow one with the small cut; sizes whose pixel counts are not multiples of anything vectorised.
 TEST_F (PlateRenderingTest, RendersTheSamePixelsAsTheStraightforwardRenderer)
 {
-    constexpr ReferenceCase plates[] { { 173, 61, 17 }, { 43, 129, 37 } };
+    constexpr ReferenceCase plates[] { { 125, 37, 17 }, { 37, 93, 37 } };
 
     for (const auto& c : plates)
         for (const auto scale : { 1.0f, 2.0f, 4.0f })

@@ -4,6 +4,8 @@
 
 #include "tests/support/GuiHarness.h"
 
+#include <cstring>
+
 using namespace corvel;
 using namespace corvel::mirel;
 
@@ -277,10 +279,12 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
         return false;
 
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), static_cast<size_t> (da.width * da.pixelStride)) != 0)
+            return false;
 
     return true;
 }
