@@ -1,5 +1,6 @@
 // The Kestrin Filter editor painted into an image, as a window's repaint would paint it:
-// a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
+// opening it (from createEditor to the first complete frame) with the process's caches cold and warm, the
+// frame after a finish change and the one after a settled resize; a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
 // engine's live values, analyser, curve, LFO dot and meters move) at both sizes, beside one frame
 // with the transport stopped and the analyser fallen silent, which should find nothing to repaint.
 // The analyser works only on screen: run it with a display (Xvfb and a window manager will do) for
@@ -8,6 +9,10 @@
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ZephraEditor.h"
+#include "framework/ui/PlateImageCache.h"
+#include "framework/ui/ShadowCache.h"
+#include "framework/ui/Surfaces.h"
+#include "framework/ui/Theme.h"
 #include "support/TemporaryHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -148,6 +153,142 @@ struct OpenEditor
     double clock = 1.0;
 };
 
+/** A prepared processor whose editors are opened and painted at a display scale (the image's pixels per unit). */
+struct EditorOpening
+{
+    explicit EditorOpening (float displayScale) : scale (displayScale)
+    {
+        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    std::unique_ptr<zephra::ZephraEditor> open()
+    {
+        return std::unique_ptr<zephra::ZephraEditor> (dynamic_cast<zephra::ZephraEditor*> (processor.createEditor()));
+    }
+
+    /** The editor's first complete frame: every plate, the screen, the knobs and the strip. */
+    void paintFrame (zephra::ZephraEditor& editor)
+    {
+        const auto w = juce::roundToInt (static_cast<float> (editor.getWidth()) * scale);
+        const auto h = juce::roundToInt (static_cast<float> (editor.getHeight()) * scale);
+
+        if (image.getWidth() != w || image.getHeight() != h)
+            image = juce::Image (juce::Image::ARGB, w, h, true);
+
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paintEntireComponent (g, true);
+    }
+
+    /** What the first editor of the process finds: nothing rendered yet. */
+    static void forgetRenderedImages()
+    {
+        corvel::mirel::ShadowCache::getInstance().clear();
+        corvel::mirel::PlateImageCache::getInstance().clear();
+        corvel::mirel::clearScreenBackdrops();
+    }
+
+    corvel::test::ScopedTemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    float scale;
+    zephra::ZephraProcessor processor;
+    juce::Image image;
+};
+
+std::string percent (const benchmark::State& state)
+{
+    return std::to_string (state.range (0)) + " %";
+}
+
+/** createEditor to the first complete frame. Cold: no other editor and nothing left from an earlier one. Warm:
+    a second editor beside an open one (the same images a reopened editor finds). */
+void openEditor (benchmark::State& state)
+{
+    EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
+    const auto warm = state.range (1) != 0;
+    std::unique_ptr<zephra::ZephraEditor> first;
+
+    if (warm)
+    {
+        first = opening.open();
+        opening.paintFrame (*first);
+    }
+
+    for (auto _ : state)
+    {
+        if (! warm)
+        {
+            state.PauseTiming();
+            EditorOpening::forgetRenderedImages();
+            state.ResumeTiming();
+        }
+
+        auto editor = opening.open();
+        opening.paintFrame (*editor);
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+
+    state.SetLabel (percent (state) + (warm ? ", warm (second editor)" : ", cold (first editor)"));
+}
+
+/** The frame after the finish changed, from a finish this process has not rendered. */
+void finishChange (benchmark::State& state)
+{
+    EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
+    auto editor = opening.open();
+    opening.paintFrame (*editor);
+    auto finish = static_cast<int> (corvel::mirel::getFinish (opening.processor.parameters.state));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        EditorOpening::forgetRenderedImages();
+        finish = finish == static_cast<int> (corvel::mirel::Finish::purple)
+                     ? static_cast<int> (corvel::mirel::Finish::black)
+                     : static_cast<int> (corvel::mirel::Finish::purple);
+        state.ResumeTiming();
+
+        opening.processor.parameters.state.setProperty (corvel::mirel::ids::finish, finish, nullptr);
+        editor->getContent().repaint();
+        opening.paintFrame (*editor);
+    }
+
+    state.SetLabel (percent (state));
+}
+
+/** The frame after a live resize between 100 % and a larger interface size has settled: to 150 % the plates keep
+    their render scale on a plain display and only the pictures are painted again, to 250 % (or to 150 % on a
+    display at 200 %) the plates render again too. */
+void settledResize (benchmark::State& state)
+{
+    EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
+    const auto larger = static_cast<double> (state.range (1)) / 100.0;
+    auto editor = opening.open();
+    opening.paintFrame (*editor);
+    auto enlarged = false;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        EditorOpening::forgetRenderedImages();
+        enlarged = ! enlarged;
+        const auto s = enlarged ? larger : 1.0;
+        editor->setSize (juce::roundToInt (zephra::ZephraEditor::baseWidth * s),
+                         juce::roundToInt (zephra::ZephraEditor::baseHeight * s));
+        opening.paintFrame (*editor); // one step of the live resize
+        state.ResumeTiming();
+
+        editor->settleSize();
+        opening.paintFrame (*editor);
+    }
+
+    state.SetLabel (percent (state) + " display, 100 % <-> " + std::to_string (state.range (1)) + " % interface size");
+}
+
 void fullRepaint (benchmark::State& state)
 {
     OpenEditor open (static_cast<float> (state.range (0)) / 100.0f);
@@ -213,6 +354,9 @@ void idleFrame (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (finishChange)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (steadyFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (partPaint)->ArgsProduct ({ { 100, 200 }, { 1, 2, 4 } })->Unit (benchmark::kMillisecond);

@@ -381,6 +381,12 @@ void OutputStrip::drawClipLamp (juce::Graphics& g, juce::Point<float> centre, fl
     g.fillEllipse (disc (centre, 2.0f * radius));
 }
 
+void OutputStrip::preparePlate (float renderScale) const
+{
+    const auto finish = getFinish ? getFinish() : static_cast<int> (Finish::purple);
+    mirel::preparePlate (getLocalBounds(), renderScale, finish, plateVariant);
+}
+
 void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)
 {
     const auto cx = static_cast<float> (getWidth()) * 0.5f;

@@ -62,6 +62,10 @@ public:
     /** The y of a level in the meter: 0 to -24 dB fill the top 62 %, -24 to -60 dB the rest. */
     float dbToY (float db) const noexcept;
 
+    /** Starts rendering the strip's plate at a render scale on a worker thread, for an owner painting several
+        plates in one frame. */
+    void preparePlate (float renderScale) const;
+
     /** The dB values of the scale for a meter of this height in component units: taller meters get more. */
     static std::span<const int> scaleValuesFor (float meterHeight) noexcept;
 

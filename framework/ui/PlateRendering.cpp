@@ -1,7 +1,9 @@
 #include "framework/ui/PlateRendering.h"
 
+#include "framework/ui/PathShadow.h"
 #include "framework/ui/Surfaces.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -114,14 +116,87 @@ float sampleAt (const NoiseGrid& grid, int i, int j, float su, float sv) noexcep
 
 juce::uint8 channel (float value)
 {
-    return static_cast<juce::uint8> (juce::jlimit (0.0f, 255.0f, value));
+    // jlimit (0, 255, value), written as min and max so a loop of it needs no branches.
+    return static_cast<juce::uint8> (static_cast<int> (std::min (std::max (value, 0.0f), 255.0f)));
 }
 
+/** One row of a grid's noise: within each grid cell the four corner values are fixed, so the interpolation across
+    the cell is a loop over plain arrays that the compiler vectorises. Same operations in the same order as
+    NoiseGrid::sample, so the same values.
+*/
+void sampleRow (const NoiseGrid& grid, const GridAxis& across, int j, float sv, float* out)
+{
+    const auto* row0 = grid.values.data() + static_cast<size_t> (j) * static_cast<size_t> (grid.cols);
+    const auto* row1 = row0 + grid.cols;
+    const auto width = across.index.size();
+    const auto* su = across.weight.data();
+
+    for (size_t x0 = 0; x0 < width;)
+    {
+        const auto i = across.index[x0];
+        auto x1 = x0 + 1;
+
+        while (x1 < width && across.index[x1] == i)
+            ++x1;
+
+        const auto a0 = row0[i], d0 = row0[i + 1] - row0[i];
+        const auto a1 = row1[i], d1 = row1[i + 1] - row1[i];
+
+        for (auto x = x0; x < x1; ++x)
+        {
+            const auto r0 = a0 + d0 * su[x];
+            const auto r1 = a1 + d1 * su[x];
+            out[x] = r0 + (r1 - r0) * sv;
+        }
+
+        x0 = x1;
+    }
+}
+
+/** Every pixel's colour of one grain row, from its column's share of the base gradient, its random draw and its
+    two noise values. No pixel depends on another, so the loop vectorises.
+*/
+void shadePixels (const float* __restrict columnShare, float rowShare, const float* __restrict draws,
+                  const float* __restrict nA, const float* __restrict nB, const std::array<float, 3>& first,
+                  const std::array<float, 3>& middle, const std::array<float, 3>& far, size_t width,
+                  juce::uint8* __restrict red, juce::uint8* __restrict green, juce::uint8* __restrict blue)
+{
+    const auto r0 = first[0], g0 = first[1], b0 = first[2];
+    const auto r1 = middle[0], g1 = middle[1], b1 = middle[2];
+    const auto r2 = far[0], g2 = far[1], b2 = far[2];
+
+    for (size_t x = 0; x < width; ++x)
+    {
+        const auto t = columnShare[x] + rowShare;
+
+        // The two halves of the base gradient chosen by arithmetic rather than by a branch: near is exactly 1 or 0,
+        // the colours are whole numbers, so each blend below gives exactly the value it picks.
+        const auto near = static_cast<float> (t < 0.6f);
+        const auto amount = near * (t / 0.6f) + (1.0f - near) * ((t - 0.6f) / 0.4f);
+        const auto f = (nB[x] - 0.5f) * fineNoise + (nA[x] - 0.5f) * coarseNoise + (draws[x] - 0.5f) * pixelNoise;
+
+        const auto base = [near, amount] (float a, float b, float c)
+        {
+            const auto from = b + (a - b) * near;
+            const auto to = c + (b - c) * near;
+            return from + (to - from) * amount;
+        };
+
+        red[x] = channel (base (r0, r1, r2) * (1.0f + f));
+        green[x] = channel (base (g0, g1, g2) * (1.0f + f));
+        blue[x] = channel (base (b0, b1, b2) * (1.0f + blueNoiseShare * f));
+    }
+}
+
+/** The grain's base pass, a row at a time: the random draws first (they depend on one another), then the noise
+    rows, then every pixel's colour in one loop without dependencies between pixels.
+*/
 void writeBasePixels (juce::Image& image, const juce::Colour* p, const NoiseGrid& coarse, const NoiseGrid& fine,
                       juce::uint32& seed)
 {
     const auto wp = image.getWidth();
     const auto hp = image.getHeight();
+    const auto width = static_cast<size_t> (wp);
     const GridAxis coarseX (wp, coarse.cell), coarseY (hp, coarse.cell);
     const GridAxis fineX (wp, fine.cell), fineY (hp, fine.cell);
 
@@ -130,35 +205,35 @@ void writeBasePixels (juce::Image& image, const juce::Colour* p, const NoiseGrid
         return std::array<float, 3> { static_cast<float> (c.getRed()), static_cast<float> (c.getGreen()),
                                       static_cast<float> (c.getBlue()) };
     };
-    const auto c0 = rgb (p[0]), c1 = rgb (p[1]), c2 = rgb (p[2]);
+    const auto first = rgb (p[0]), middle = rgb (p[1]), far = rgb (p[2]);
+
+    std::vector<float> columnShare (width), draws (width), nA (width), nB (width);
+    std::vector<juce::uint8> red (width), green (width), blue (width);
+
+    for (size_t x = 0; x < width; ++x)
+        columnShare[x] = (static_cast<float> (x) / static_cast<float> (wp)) * 0.55f;
 
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < hp; ++y)
     {
-        auto* line = data.getLinePointer (y);
         const auto yi = static_cast<size_t> (y);
         const auto rowShare = (static_cast<float> (y) / static_cast<float> (hp)) * 0.45f;
 
-        for (int x = 0; x < wp; ++x)
-        {
-            const auto xi = static_cast<size_t> (x);
-            const auto t = (static_cast<float> (x) / static_cast<float> (wp)) * 0.55f + rowShare;
-            const auto& from = t < 0.6f ? c0 : c1;
-            const auto& to = t < 0.6f ? c1 : c2;
-            const auto amount = t < 0.6f ? t / 0.6f : (t - 0.6f) / 0.4f;
+        for (size_t x = 0; x < width; ++x)
+            draws[x] = nextRandom (seed);
 
-            const auto nA = sampleAt (coarse, coarseX.index[xi], coarseY.index[yi], coarseX.weight[xi],
-                                      coarseY.weight[yi]);
-            const auto r = nextRandom (seed);
-            const auto nB = sampleAt (fine, fineX.index[xi], fineY.index[yi], fineX.weight[xi], fineY.weight[yi]);
-            const auto f = (nB - 0.5f) * fineNoise + (nA - 0.5f) * coarseNoise + (r - 0.5f) * pixelNoise;
+        sampleRow (coarse, coarseX, coarseY.index[yi], coarseY.weight[yi], nA.data());
+        sampleRow (fine, fineX, fineY.index[yi], fineY.weight[yi], nB.data());
 
-            const auto base = [&] (size_t k) { return from[k] + (to[k] - from[k]) * amount; };
-            auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * data.pixelStride);
-            pixel->setARGB (255, channel (base (0) * (1.0f + f)), channel (base (1) * (1.0f + f)),
-                            channel (base (2) * (1.0f + blueNoiseShare * f)));
-        }
+        shadePixels (columnShare.data(), rowShare, draws.data(), nA.data(), nB.data(), first, middle, far, width,
+                     red.data(), green.data(), blue.data());
+
+        auto* line = data.getLinePointer (y);
+
+        for (size_t x = 0; x < width; ++x)
+            reinterpret_cast<juce::PixelRGB*> (line + x * static_cast<size_t> (data.pixelStride))
+                ->setARGB (255, red[x], green[x], blue[x]);
     }
 }
 
@@ -468,9 +543,9 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
 
     const auto outline = chamferedRect ({ 0.0f, 0.0f, W, H }, cut);
 
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 30, {}).drawForPath (g, outline);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 })
-        .drawForPath (g, chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut));
+    drawPathShadow (g, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
+    drawPathShadow (g, chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
+                    juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
 
     juce::ColourGradient body (p[5], 0.0f, 0.0f, p[8], 0.35f * W, 1.4f * H, false);
     body.addColour (0.22, p[6]);

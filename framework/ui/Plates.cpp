@@ -1,7 +1,6 @@
 #include "framework/ui/Plates.h"
 
 #include "framework/ui/CorvelEditor.h"
-#include "framework/ui/PlateRendering.h"
 
 #include <cmath>
 
@@ -86,10 +85,27 @@ float plateCornerCut (int plateWidth) noexcept
     return plateWidth >= wideCutFrom ? wideCut : narrowCut;
 }
 
+float plateImageScale (juce::Graphics& g, juce::Component& component)
+{
+    return plateRenderScale (g, component, lowestPlateScale, highestPlateScale);
+}
+
+PlateImageKey plateImageKey (juce::Rectangle<int> plate, float scale, int finish, int variant) noexcept
+{
+    const auto width = plate.getWidth();
+    const juce::Point<float> lightSpot (lightSpotAcross * static_cast<float> (width), lightSpotDown);
+    return { width, plate.getHeight(), scale, finish, variant, lightSpot, plateCornerCut (width) };
+}
+
+void preparePlate (juce::Rectangle<int> plate, float scale, int finish, int variant)
+{
+    PlateImageCache::getInstance().prepare (plateImageKey (plate, scale, finish, variant));
+}
+
 void drawPlate (PlateCache& cache, juce::Graphics& g, juce::Component& component, juce::Rectangle<int> plate,
                 int finish, int variant)
 {
-    const auto scale = plateRenderScale (g, component, lowestPlateScale, highestPlateScale);
+    const auto scale = plateImageScale (g, component);
 
     if (needsRender (cache, plate, scale, finish, variant))
     {
@@ -98,9 +114,7 @@ void drawPlate (PlateCache& cache, juce::Graphics& g, juce::Component& component
         cache.scale = scale;
         cache.finish = finish;
         cache.variant = variant;
-        cache.image = renderPlateImage (cache.width, cache.height, scale, finish, variant,
-                                        { lightSpotAcross * static_cast<float> (cache.width), lightSpotDown },
-                                        plateCornerCut (cache.width));
+        cache.image = PlateImageCache::getInstance().get (plateImageKey (plate, scale, finish, variant));
     }
 
     drawImageSnapped (g, component, cache.image,

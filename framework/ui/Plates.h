@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/ui/PlateImageCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvel::mirel
@@ -41,8 +43,20 @@ void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce
 /** The corner cut of a plate of this width, in design units: larger plates get larger chamfers. */
 float plateCornerCut (int plateWidth) noexcept;
 
-/** Draws one plate from its cache, rendering the image again only when the plate's size, finish or variant
-    changed or the render scale moved by more than 0.01. The shadows reach plateShadowMargin units beyond the
+/** The scale drawPlate renders plates at for a component painted with this context (see plateRenderScale). */
+float plateImageScale (juce::Graphics& g, juce::Component& component);
+
+/** The key of the image drawPlate draws for a plate of this size at a render scale. */
+PlateImageKey plateImageKey (juce::Rectangle<int> plate, float scale, int finish, int variant) noexcept;
+
+/** Starts rendering, on a worker thread, the image drawPlate will want for this plate at this render scale, so that
+    several plates of one frame render at once. Returns at once; harmless when the image is already stored.
+*/
+void preparePlate (juce::Rectangle<int> plate, float scale, int finish, int variant);
+
+/** Draws one plate from its cache, taking the image again from the process's PlateImageCache (which renders it
+    when no editor has yet) only when the plate's size, finish or variant changed or the render scale moved by more
+    than 0.01. The shadows reach plateShadowMargin units beyond the
     rectangle, so callers may skip the call when the grown rectangle misses the clip region.
 */
 void drawPlate (PlateCache& cache, juce::Graphics& g, juce::Component& component, juce::Rectangle<int> plate,

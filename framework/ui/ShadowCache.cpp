@@ -1,5 +1,7 @@
 #include "framework/ui/ShadowCache.h"
 
+#include "framework/ui/PathShadow.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -100,7 +102,7 @@ void drawCachedShadow (juce::Graphics& g, const juce::Path& path, juce::Colour c
                 static_cast<float> (topShift + pad) + quarterPixelPhase (b.getY()) - b.getY()));
 
             juce::Graphics sg (shadow);
-            juce::DropShadow (colour, radius, offset).drawForPath (sg, shape);
+            drawPathShadow (sg, shape, colour, radius, offset);
         }
 
         image = &cache.add (key, std::move (shadow));

@@ -5,8 +5,10 @@
 #include "framework/ui/TextDrawing.h"
 #include "framework/ui/Theme.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace corvel::mirel
 {
@@ -315,6 +317,71 @@ void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
     g.setGradientFill (juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), x + 0.5f * w, y + 0.45f * h,
                                              colours::surfaceBlack.withAlpha (vignetteAlpha), x, y, true));
     g.fillRect (r);
+}
+
+namespace
+{
+/** The process's rendered backdrops, a few sizes and scales deep; message thread only, like every paint. */
+class BackdropStore final : private juce::DeletedAtShutdown
+{
+public:
+    static BackdropStore& getInstance()
+    {
+        if (instance == nullptr)
+            instance = new BackdropStore();
+
+        return *instance;
+    }
+
+    ~BackdropStore() override { instance = nullptr; }
+
+    void clear() { backdrops.clear(); }
+
+    const juce::Image& get (int width, int height, float scale)
+    {
+        for (const auto& stored : backdrops)
+            if (stored.width == width && stored.height == height && stored.scale == scale)
+                return stored.image;
+
+        // Enough for an editor's screen at two scales with a resize in between.
+        if (backdrops.size() >= 4)
+            backdrops.erase (backdrops.begin());
+
+        juce::Image image (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
+                           std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            drawScreenBackdrop (g, { static_cast<float> (width), static_cast<float> (height) });
+        }
+
+        backdrops.push_back ({ width, height, scale, std::move (image) });
+        return backdrops.back().image;
+    }
+
+private:
+    BackdropStore() = default;
+
+    struct Backdrop
+    {
+        int width, height;
+        float scale;
+        juce::Image image;
+    };
+
+    std::vector<Backdrop> backdrops;
+    static inline BackdropStore* instance = nullptr;
+};
+} // namespace
+
+juce::Image screenBackdropImage (int width, int height, float scale)
+{
+    return BackdropStore::getInstance().get (width, height, scale).createCopy();
+}
+
+void clearScreenBackdrops()
+{
+    BackdropStore::getInstance().clear();
 }
 
 ValueTextLayout layoutValueText (float boxWidth, const juce::String& value, float size, const juce::String& unit)

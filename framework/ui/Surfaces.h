@@ -55,6 +55,16 @@ void drawFocusOutline (juce::Component& component, juce::Graphics& g, float corn
 /** The dark backdrop of a display area: black with faint elliptic light streaks and a vignette. */
 void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r);
 
+/** A new RGB image of width x height units at `scale` pixels per unit (rounded, at least 1), cleared and then
+    painted with drawScreenBackdrop over all of it. The backdrop is rendered once per size and scale for the
+    whole process (message thread only) and copied from then on, so a second screen, or one opened again, does
+    not stroke its streaks again. The image is the caller's to draw on.
+*/
+juce::Image screenBackdropImage (int width, int height, float scale);
+
+/** Forgets the stored backdrops (what a process that never showed a screen has). */
+void clearScreenBackdrops();
+
 // Texts.
 
 /** The fonts and widths drawValueText uses for a value and its unit in a box of the given width. */

@@ -31,6 +31,7 @@ ZephraEditor::ZephraEditor (ZephraProcessor& p)
 
     plates.getFinish = [this] { return finishFromState(); };
     outputStrip.getFinish = [this] { return static_cast<int> (finishFromState()); };
+    plates.onPlatesPainting = [this] (float renderScale) { outputStrip.preparePlate (renderScale); };
 
     corvel::setHelpText (outputKnob, "Output: level after processing");
 

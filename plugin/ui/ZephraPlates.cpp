@@ -221,6 +221,14 @@ void ZephraPlates::paintPlates (juce::Graphics& g, int finish)
     const auto clip = g.getClipBounds();
     const int variants[] { filterPlateVariant, lfoPlateVariant };
 
+    // Every plate of the frame renders at once: the second one and the owner's on workers while this thread
+    // renders the first.
+    const auto scale = corvel::mirel::plateImageScale (g, *this);
+    corvel::mirel::preparePlate (p1, scale, finish, lfoPlateVariant);
+
+    if (onPlatesPainting)
+        onPlatesPainting (scale);
+
     for (size_t i = 0; i < 2; ++i)
         if (plateBounds[i].expanded (shadowMargin).intersects (clip))
             corvel::mirel::drawPlate (plateCaches[i], g, *this, plateBounds[i], finish, variants[i]);

@@ -44,6 +44,10 @@ public:
     /** Set by the editor; purple when empty. */
     std::function<corvel::mirel::Finish()> getFinish;
 
+    /** Called as the plates are painted, with their render scale, so the owner can start rendering its
+        other plates alongside. */
+    std::function<void (float renderScale)> onPlatesPainting;
+
     /** The filter plate and the LFO plate, in this component's coordinates; written by the editor. */
     std::array<juce::Rectangle<int>, 2> plateBounds;
 

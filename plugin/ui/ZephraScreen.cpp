@@ -338,13 +338,9 @@ void ZephraScreen::paint (juce::Graphics& g)
 
 void ZephraScreen::renderBackground (float scale)
 {
-    // Cleared: at fractional scales the last column is only partly covered by the backdrop.
-    background = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt ((float) getWidth() * scale)),
-                              std::max (1, juce::roundToInt ((float) getHeight() * scale)), true);
+    background = corvel::mirel::screenBackdropImage (getWidth(), getHeight(), scale);
     juce::Graphics g (background);
     g.addTransform (juce::AffineTransform::scale (scale));
-
-    corvel::mirel::drawScreenBackdrop (g, getLocalBounds().toFloat());
 
     if (displayArea.isEmpty())
         return;

@@ -1,9 +1,13 @@
+#include "framework/ui/PathShadow.h"
 #include "framework/ui/PlateRendering.h"
 #include "framework/ui/Surfaces.h"
+
+#include "tests/ui/ReferencePlateRendering.h"
 
 #include "tests/support/GuiHarness.h"
 
 #include <cstring>
+#include <tuple>
 
 using namespace corvel::mirel;
 
@@ -146,5 +150,69 @@ TEST_F (PlateRenderingTest, BlackFinishIsBlackAndPurpleIsPurple)
     const auto black = centre (plate (5, 0));
     EXPECT_GT (purple.getBlue(), purple.getGreen() + 8);
     EXPECT_LT (std::abs (black.getBlue() - black.getRed()), 8);
+}
+
+struct ReferenceCase
+{
+    int width, height, variant;
+};
+
+// Every render scale the plates use (and 1, below it), both finishes, a wide plate with the large corner cut and a
+// narrow one with the small cut; sizes whose pixel counts are not multiples of anything vectorised.
+TEST_F (PlateRenderingTest, RendersTheSamePixelsAsTheStraightforwardRenderer)
+{
+    constexpr ReferenceCase plates[] { { 125, 37, 17 }, { 37, 93, 37 } };
+
+    for (const auto& c : plates)
+        for (const auto scale : { 1.0f, 2.0f, 4.0f })
+            for (const auto finish : { 0, 1 })
+            {
+                const auto spot = juce::Point<float> (0.3f * static_cast<float> (c.width), 6.4f);
+                const auto cut = c.width >= 120 ? 18.0f : 12.0f;
+                EXPECT_TRUE (
+                    identical (renderPlateImage (c.width, c.height, scale, finish, c.variant, spot, cut),
+                               reference::renderPlateImage (c.width, c.height, scale, finish, c.variant, spot, cut)))
+                    << c.width << " x " << c.height << " at " << scale << ", finish " << finish;
+            }
+}
+
+TEST_F (PlateRenderingTest, GrainMatchesTheStraightforwardGrainAndLeavesTheSeedWhereItLeft)
+{
+    for (const auto& [width, height, ds] : { std::tuple { 1, 1, 0.8f }, { 37, 5, 1.6f }, { 301, 97, 3.2f } })
+    {
+        juce::Image fast (juce::Image::RGB, width, height, false), straight (juce::Image::RGB, width, height, false);
+        juce::uint32 fastSeed = 2655670328u, straightSeed = 2655670328u;
+        const auto gw = static_cast<float> (width) / ds, gh = static_cast<float> (height) / ds;
+
+        renderGrain (fast, gw, gh, ds, 0, fastSeed);
+        reference::renderGrain (straight, gw, gh, ds, 0, straightSeed);
+
+        EXPECT_TRUE (identical (fast, straight)) << width << " x " << height;
+        EXPECT_EQ (fastSeed, straightSeed) << width << " x " << height;
+    }
+}
+
+// The blur must be juce's to the last bit, edges and rounding included, on sizes down to the smallest it takes.
+TEST_F (PlateRenderingTest, BoxBlurMatchesJuceBlur)
+{
+    juce::Random random (11);
+
+    for (const auto& [width, height, radius] : { std::tuple { 3, 3, 1 }, { 5, 40, 7 }, { 131, 67, 22 }, { 64, 9, 30 } })
+    {
+        juce::Image source (juce::Image::SingleChannel, width, height, true);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                source.setPixelAt (x, y,
+                                   juce::Colour::fromRGBA (0, 0, 0, static_cast<juce::uint8> (random.nextInt (256))));
+
+        juce::Image expected;
+        juce::ImageEffects::applySingleChannelBoxBlurEffect (radius, source, expected);
+
+        auto blurred = source.createCopy();
+        boxBlurSingleChannel (blurred, radius);
+
+        EXPECT_TRUE (identical (blurred, expected)) << width << " x " << height << ", radius " << radius;
+    }
 }
 } // namespace

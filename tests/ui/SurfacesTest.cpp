@@ -4,6 +4,7 @@
 
 #include "tests/support/GuiHarness.h"
 
+#include <cstring>
 #include <functional>
 
 using namespace corvel;
@@ -316,5 +317,44 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
             EXPECT_TRUE (allowed.contains (ink))
                 << c.what << " at " << scale << ": ink " << ink.toString() << ", allowed " << allowed.toString();
         }
+}
+} // namespace
+
+namespace
+{
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), static_cast<size_t> (da.width * da.pixelStride)) != 0)
+            return false;
+
+    return true;
+}
+
+// The stored backdrop must be the one a screen would paint itself, at whole and fractional scales, and every
+// caller must get an image of its own to draw its grid on.
+TEST_F (SurfacesTest, StoredBackdropIsTheOneDrawnInPlaceAndEachCallerGetsItsOwnCopy)
+{
+    for (const auto scale : { 2.0f, 2.5f, 3.0f })
+    {
+        juce::Image drawn (juce::Image::RGB, juce::roundToInt (201.0f * scale), juce::roundToInt (83.0f * scale), true);
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            drawScreenBackdrop (g, { 201.0f, 83.0f });
+        }
+
+        auto first = screenBackdropImage (201, 83, scale);
+        EXPECT_TRUE (samePixels (first, drawn)) << scale;
+
+        first.clear (first.getBounds(), juce::Colours::red);
+        EXPECT_TRUE (samePixels (screenBackdropImage (201, 83, scale), drawn)) << scale;
+    }
 }
 } // namespace
