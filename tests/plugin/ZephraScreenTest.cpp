@@ -124,6 +124,21 @@ TEST_F (ScreenFixture, WhileTheEngineStandsTheCurveFollowsTheKnob)
     }
 }
 
+TEST_F (ScreenFixture, TheCurveIsSampledOnlyWhenWhatItShowsChanges)
+{
+    start ({ { "cutoff", 1000.0f }, { "mix", 100.0f } });
+    runFrames (0.5);
+    const auto samplings = screen.getCurveSamplings();
+    runFrames (0.5);
+    EXPECT_EQ (screen.getCurveSamplings(), samplings) << "nothing moved";
+
+    engine.set ("resonance", 40.0f);
+    runFrames (0.05);
+    EXPECT_EQ (screen.getCurveSamplings(), samplings + 1) << "once for the new resonance";
+    EXPECT_EQ (screen.getCurve(),
+               (ScreenModel { screen.getSnapshot(), 682.0f, 180.0f }.sampleCurve (screen.getShownCutoff())));
+}
+
 TEST_F (ScreenFixture, SnapshotReadsTheParametersAndAFallbackRate)
 {
     start ({ { "type", 4.0f }, { "cutoff", 1250.0f }, { "resonance", 30.0f }, { "lfoDepth", -20.0f },
