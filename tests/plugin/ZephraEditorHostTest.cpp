@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -132,6 +133,110 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     const auto text = cutoff.getProperty ("valueText", {}).toString();
     EXPECT_TRUE (text.endsWith ("kHz")) << text;
     EXPECT_NEAR (text.getFloatValue(), 10.0f, 0.6f) << text;
+}
+
+namespace
+{
+/** Pixels brighter than the dark glass in a box of a screenshot: the curve's stroke is. */
+int brightPixelsIn (const juce::Image& image, juce::Rectangle<int> box)
+{
+    int count = 0;
+
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+
+    return count;
+}
+} // namespace
+
+// The engine ran at 500 Hz, then the host bypassed it while the audio goes on: the engine no longer runs,
+// and the curve must follow the Cutoff knob the user turns, not stay where the audio last had it.
+TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("kestrin-bypass-" + juce::Uuid().toString());
+    folder.createDirectory();
+    const auto png = folder.getChildFile ("turned.png");
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+
+    juce::String failure;
+    std::thread user ([&]
+    {
+        const auto window = findEditorWindow();
+
+        if (window.isEmpty())
+        {
+            failure = "no editor window appeared";
+            return;
+        }
+
+        juce::Thread::sleep (800);
+        const auto move = [&] (juce::Point<float> p)
+        {
+            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+            juce::Thread::sleep (40);
+        };
+
+        // Up on the Cutoff knob's dial (its plate starts at y 256 in the editor, the dial 70 px lower).
+        const juce::Point<float> dial { 204.0f, 330.0f };
+        move (dial);
+        xdotool ({ "mousedown", "1" });
+        juce::Thread::sleep (40);
+
+        for (int step = 1; step <= 10; ++step)
+            move (dial - juce::Point<float> (0.0f, 12.0f * (float) step));
+
+        xdotool ({ "mouseup", "1" });
+    });
+
+    // Half a second of audio through the filter, then the host's bypass, which stays on while the editor
+    // is open and the signal plays on.
+    const auto run = runHost ({ bundle(), "--set-text", "Type=LP 12", "--set-text", "Cutoff=500 Hz", "--signal",
+                                "silence", "--seconds", "1", "--automate", "Bypass@24064=1", "--play",
+                                "--open-editor", "4", "--screenshot-at", "3.5=" + png.getFullPathName() },
+                              60000);
+    user.join();
+
+    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    EXPECT_EQ (parameterNamed (run.json, "Bypass").getProperty ("valueText", {}).toString(), "On");
+    EXPECT_GT ((int) run.json.getProperty ("editor", {}).getProperty ("play", {}).getProperty ("blocksWhileOpen", 0), 0);
+
+    // The cutoff the knob was turned to, from its normalised value (20 Hz to 20 kHz, logarithmic).
+    const auto value = (float) (double) parameterNamed (run.json, "Cutoff").getProperty ("value", 0.0);
+    const auto cutoff = 20.0f * std::pow (1000.0f, value);
+    ASSERT_GT (cutoff, 2000.0f) << "the knob was not turned far enough to tell the curves apart";
+
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid()) << png.getFullPathName();
+
+    // Where the two curves part: an octave below the new cutoff, the old one is far down its slope.
+    zephra::ScreenSnapshot snapshot;
+    snapshot.type = 1;
+    snapshot.cutoff = cutoff;
+    snapshot.mix = 100.0f;
+    snapshot.sampleRate = 48000.0;
+    const zephra::ScreenModel model { snapshot, 682.0f, 180.0f };
+    const auto hz = cutoff / 2.0f;
+    const auto x = model.xForFrequency (hz);
+    const auto yNew = model.yForLevel (model.responseDbAt (hz, cutoff));
+    const auto yOld = model.yForLevel (model.responseDbAt (hz, 500.0f));
+    ASSERT_GT (yOld - yNew, 20.0f);
+
+    const juce::Point<int> display { 22, 62 };   // the display's origin in the editor at its base size
+    const auto around = [&] (float y)
+    { return juce::Rectangle<int> (juce::roundToInt (x) - 2, juce::roundToInt (y) - 4, 5, 9) + display; };
+
+    EXPECT_GT (brightPixelsIn (image, around (yNew)), 3) << "the curve at the knob's cutoff";
+    EXPECT_EQ (brightPixelsIn (image, around (yOld)), 0) << "no curve left at the cutoff of the last audio";
+
+    folder.deleteRecursively();
 }
 
 TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
