@@ -1,6 +1,7 @@
 // The editor as a host opens it: through the built bundle, in a real window under X, driven with
 // xdotool. Skipped without a display.
 
+#include "ScreenPixels.h"
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -69,6 +71,54 @@ juce::String xy (juce::Point<float> p)
 {
     return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
 }
+
+void moveMouse (const juce::String& window, juce::Point<float> p)
+{
+    xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+    juce::Thread::sleep (60);
+}
+
+/** Presses the left button at `from`, drags to `to` in even steps and lets go there. */
+void dragMouse (const juce::String& window, juce::Point<float> from, juce::Point<float> to, int steps)
+{
+    moveMouse (window, from);
+    xdotool ({ "mousedown", "1" });
+    juce::Thread::sleep (60);
+
+    for (int step = 1; step <= steps; ++step)
+        moveMouse (window, from + (to - from) * ((float) step / (float) steps));
+
+    xdotool ({ "mouseup", "1" });
+}
+
+/** The user, in a thread of its own while the host runs: waits for the editor's window, then acts on it. */
+class EditorUser
+{
+public:
+    explicit EditorUser (std::function<void (const juce::String& window)> act)
+        : thread ([this, act]
+                  {
+                      const auto window = findEditorWindow();
+
+                      if (window.isEmpty())
+                          failure = "no editor window appeared";
+                      else
+                          act (window);
+                  })
+    {
+    }
+
+    /** Waits until the user is done; answers what went wrong, empty when nothing did. */
+    juce::String finish()
+    {
+        thread.join();
+        return failure;
+    }
+
+private:
+    juce::String failure;
+    std::thread thread;
+};
 } // namespace
 
 TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
@@ -87,42 +137,20 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
-    juce::String failure;
-    std::thread user ([&]
+    EditorUser user ([&] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (500);   // let the first frames run, so the screen knows its bead
-        const auto move = [&] (juce::Point<float> p)
-        {
-            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
-            juce::Thread::sleep (60);
-        };
-
-        move (bead + juce::Point<float> (0.0f, 1.0f));
-        move (bead);
-        xdotool ({ "mousedown", "1" });
-        juce::Thread::sleep (60);
-
-        for (int step = 1; step <= 10; ++step)
-            move (bead + juce::Point<float> (22.733f * (float) step, 0.0f));
-
-        xdotool ({ "mouseup", "1" });
+        moveMouse (window, bead + juce::Point<float> (0.0f, 1.0f));
+        dragMouse (window, bead, bead + juce::Point<float> (227.33f, 0.0f), 10);
         juce::Thread::sleep (100);
 
         // Leave a menu open when the host closes the window: the Cutoff knob's right-button menu.
-        move ({ 204.0f, 52.0f + 222.0f + 50.0f });
+        moveMouse (window, { 204.0f, 52.0f + 222.0f + 50.0f });
         xdotool ({ "click", "3" });
     });
 
     const auto run = runHost ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, 60000);
-    user.join();
+    const auto failure = user.finish();
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
@@ -134,21 +162,6 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     EXPECT_TRUE (text.endsWith ("kHz")) << text;
     EXPECT_NEAR (text.getFloatValue(), 10.0f, 0.6f) << text;
 }
-
-namespace
-{
-/** Pixels brighter than the dark glass in a box of a screenshot: the curve's stroke is. */
-int brightPixelsIn (const juce::Image& image, juce::Rectangle<int> box)
-{
-    int count = 0;
-
-    for (int y = box.getY(); y < box.getBottom(); ++y)
-        for (int x = box.getX(); x < box.getRight(); ++x)
-            count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
-
-    return count;
-}
-} // namespace
 
 // The engine ran at 500 Hz, then the host bypassed it while the audio goes on: the engine no longer runs,
 // and the curve must follow the Cutoff knob the user turns, not stay where the audio last had it.
@@ -165,34 +178,12 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
-    juce::String failure;
-    std::thread user ([&]
+    EditorUser user ([] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
-        juce::Thread::sleep (800);
-        const auto move = [&] (juce::Point<float> p)
-        {
-            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
-            juce::Thread::sleep (40);
-        };
-
         // Up on the Cutoff knob's dial (its plate starts at y 256 in the editor, the dial 70 px lower).
+        juce::Thread::sleep (800);
         const juce::Point<float> dial { 204.0f, 330.0f };
-        move (dial);
-        xdotool ({ "mousedown", "1" });
-        juce::Thread::sleep (40);
-
-        for (int step = 1; step <= 10; ++step)
-            move (dial - juce::Point<float> (0.0f, 12.0f * (float) step));
-
-        xdotool ({ "mouseup", "1" });
+        dragMouse (window, dial, dial - juce::Point<float> (0.0f, 120.0f), 10);
     });
 
     // Half a second of audio through the filter, then the host's bypass, which stays on while the editor
@@ -201,7 +192,7 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
                                 "silence", "--seconds", "1", "--automate", "Bypass@24064=1", "--play",
                                 "--open-editor", "4", "--screenshot-at", "3.5=" + png.getFullPathName() },
                               60000);
-    user.join();
+    const auto failure = user.finish();
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
@@ -233,8 +224,8 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
     const auto around = [&] (float y)
     { return juce::Rectangle<int> (juce::roundToInt (x) - 2, juce::roundToInt (y) - 4, 5, 9) + display; };
 
-    EXPECT_GT (brightPixelsIn (image, around (yNew)), 3) << "the curve at the knob's cutoff";
-    EXPECT_EQ (brightPixelsIn (image, around (yOld)), 0) << "no curve left at the cutoff of the last audio";
+    EXPECT_GT (zephra::test::brightPixelsIn (image, around (yNew)), 3) << "the curve at the knob's cutoff";
+    EXPECT_EQ (zephra::test::brightPixelsIn (image, around (yOld)), 0) << "no curve left at the cutoff of the last audio";
 
     folder.deleteRecursively();
 }

@@ -1,5 +1,6 @@
 #include "plugin/ui/ZephraScreen.h"
 
+#include "ScreenPixels.h"
 #include "ZephraHarness.h"
 #include "support/GuiHarness.h"
 #include "ui/EditorFixture.h"
@@ -350,21 +351,6 @@ TEST_F (ScreenFixture, APaintRecordsOnlyTheColumnsItDrewOverTheFullHeight)
     EXPECT_EQ (painted, curve);
     EXPECT_TRUE (curveRepaintArea (curve, painted, displayArea).isEmpty()) << "nothing left to repaint";
 }
-namespace
-{
-/** Pixels brighter than the dark glass inside a box of the painted screen. */
-int brightPixelsIn (const juce::Image& image, juce::Rectangle<int> box)
-{
-    int count = 0;
-
-    for (int y = box.getY(); y < box.getBottom(); ++y)
-        for (int x = box.getX(); x < box.getRight(); ++x)
-            count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
-
-    return count;
-}
-} // namespace
-
 TEST_F (ScreenFixture, TheReadoutFlipsToTheBeadsLeftNearTheRightEdge)
 {
     for (auto cutoff : { 1000.0f, 18000.0f })
@@ -379,8 +365,8 @@ TEST_F (ScreenFixture, TheReadoutFlipsToTheBeadsLeftNearTheRightEdge)
         const juce::Rectangle<int> left { bead.x - 146, bead.y - 26, 130, 18 };
         const auto flipped = cutoff > 10000.0f;
 
-        EXPECT_GT (brightPixelsIn (image, flipped ? left : right), 20) << cutoff;
-        EXPECT_EQ (brightPixelsIn (image, (flipped ? right : left).getIntersection (displayArea)), 0) << cutoff;
+        EXPECT_GT (test::brightPixelsIn (image, flipped ? left : right), 20) << cutoff;
+        EXPECT_EQ (test::brightPixelsIn (image, (flipped ? right : left).getIntersection (displayArea)), 0) << cutoff;
         corvel::test::mouseExit (screen, {});
     }
 }
@@ -396,8 +382,8 @@ TEST_F (ScreenFixture, TheBeadIsDrawnWholeAtBothEdges)
         const auto bead = beadOnScreen().toInt();
         // The ring's upper half, clear of the flat curve through the bead.
         const juce::Rectangle<int> left { bead.x - 12, bead.y - 12, 10, 9 }, right { bead.x + 3, bead.y - 12, 10, 9 };
-        const auto outside = brightPixelsIn (image, cutoff < 100.0f ? left : right);
-        const auto inside = brightPixelsIn (image, cutoff < 100.0f ? right : left);
+        const auto outside = test::brightPixelsIn (image, cutoff < 100.0f ? left : right);
+        const auto inside = test::brightPixelsIn (image, cutoff < 100.0f ? right : left);
 
         EXPECT_GT (inside, 5) << cutoff;
         EXPECT_GE (outside, inside - 2) << cutoff << " Hz: the half past the edge is drawn too";
@@ -416,7 +402,7 @@ TEST_F (ScreenFixture, TheRangeLabelIsNotCoveredByTheBead)
 
     // The text is drawn where the box says.
     const auto image = corvel::test::paintToImage (screen);
-    EXPECT_GT (brightPixelsIn (image, (box + displayArea.getPosition().toFloat()).toNearestInt()), 5);
+    EXPECT_GT (test::brightPixelsIn (image, (box + displayArea.getPosition().toFloat()).toNearestInt()), 5);
 }
 
 namespace
