@@ -190,7 +190,7 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
     // is open and the signal plays on.
     const auto run = runHost ({ bundle(), "--set-text", "Type=LP 12", "--set-text", "Cutoff=500 Hz", "--signal",
                                 "silence", "--seconds", "1", "--automate", "Bypass@24064=1", "--play",
-                                "--open-editor", "4", "--screenshot-at", "3.5=" + png.getFullPathName() },
+                                "--open-editor", "6", "--screenshot", png.getFullPathName() },
                               60000);
     const auto failure = user.finish();
 
@@ -227,7 +227,10 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
     EXPECT_GT (zephra::test::brightPixelsIn (image, around (yNew)), 3) << "the curve at the knob's cutoff";
     EXPECT_EQ (zephra::test::brightPixelsIn (image, around (yOld)), 0) << "no curve left at the cutoff of the last audio";
 
-    folder.deleteRecursively();
+    if (! ::testing::Test::HasFailure())
+        folder.deleteRecursively();
+    else
+        ADD_FAILURE() << "the editor as it closed: " << png.getFullPathName();
 }
 
 TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
