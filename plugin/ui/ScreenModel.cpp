@@ -104,7 +104,8 @@ void ScreenModel::sampleCurve (float cutoff, Curve& into) const
 
     const auto pointAt = [this, cutoff] (float x, float hz)
     {
-        return juce::Point<float> { x, limitBelowThenAbove (yForLevel (responseDbAt (hz, cutoff)), curveTopLimit, height) };
+        const auto y = yForLevel (responseDbAt (hz, cutoff));
+        return juce::Point<float> { x, limitBelowThenAbove (y, curveTopLimit, height) };
     };
 
     // Narrow extremes that samples a column apart step over: the notch's null, a sharp peak, the comb's
@@ -188,7 +189,8 @@ juce::Rectangle<float> ScreenModel::rangeLabelBox (float textWidth) const noexce
     const auto [low, high] = modulationRange();
     const auto middle = xForFrequency (std::sqrt (low * high));
     const auto textWidthPadded = textWidth + 2.0f * labelPadding;
-    const juce::Rectangle<float> text { middle - textWidthPadded / 2.0f, rangeLabelTop, textWidthPadded, rangeLabelHeight };
+    const juce::Rectangle<float> text { middle - textWidthPadded / 2.0f, rangeLabelTop, textWidthPadded,
+                                        rangeLabelHeight };
     const auto bead = beadBounds();
 
     if (! text.intersects (bead))
@@ -222,8 +224,9 @@ bool ScreenModel::invitesStart (const Curve& curve) const noexcept
         return false;
 
     const auto y0 = zeroDbY();
-    return std::all_of (curve.begin(), curve.end(), [y0] (const CurveColumn& c)
-                        { return std::abs (c.top() - y0) <= flatTolerance && std::abs (c.bottom() - y0) <= flatTolerance; });
+    const auto flat = [y0] (float y) { return std::abs (y - y0) <= flatTolerance; };
+    return std::all_of (curve.begin(), curve.end(),
+                        [&flat] (const CurveColumn& c) { return flat (c.top()) && flat (c.bottom()); });
 }
 
 namespace

@@ -518,8 +518,9 @@ void ZephraScreen::paintLive (juce::Graphics& g)
         fill.lineTo (curve[i0].first.x, m.height);
         fill.closeSubPath();
 
-        const auto top = std::min_element (curve.begin(), curve.end(), [] (const CurveColumn& a, const CurveColumn& b)
-                                           { return a.top() < b.top(); })->top();
+        const auto higher = [] (const CurveColumn& a, const CurveColumn& b) { return a.top() < b.top(); };
+        const auto highest = std::min_element (curve.begin(), curve.end(), higher);
+        const auto top = highest->top();
         g.setGradientFill (juce::ColourGradient::vertical (curveFillColour.withAlpha (curveFillAlpha), top,
                                                            curveFillColour.withAlpha (0.0f), m.height));
         g.fillPath (fill);

@@ -197,7 +197,8 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
     EXPECT_EQ (parameterNamed (run.json, "Bypass").getProperty ("valueText", {}).toString(), "On");
-    EXPECT_GT ((int) run.json.getProperty ("editor", {}).getProperty ("play", {}).getProperty ("blocksWhileOpen", 0), 0);
+    const auto play = run.json.getProperty ("editor", {}).getProperty ("play", {});
+    EXPECT_GT ((int) play.getProperty ("blocksWhileOpen", 0), 0) << "the signal played on";
 
     // The cutoff the knob was turned to, from its normalised value (20 Hz to 20 kHz, logarithmic).
     const auto value = (float) (double) parameterNamed (run.json, "Cutoff").getProperty ("value", 0.0);
@@ -225,7 +226,7 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
     { return juce::Rectangle<int> (juce::roundToInt (x) - 2, juce::roundToInt (y) - 4, 5, 9) + display; };
 
     EXPECT_GT (zephra::test::brightPixelsIn (image, around (yNew)), 3) << "the curve at the knob's cutoff";
-    EXPECT_EQ (zephra::test::brightPixelsIn (image, around (yOld)), 0) << "no curve left at the cutoff of the last audio";
+    EXPECT_EQ (zephra::test::brightPixelsIn (image, around (yOld)), 0) << "no curve at the last audio's cutoff";
 
     if (! ::testing::Test::HasFailure())
         folder.deleteRecursively();

@@ -414,7 +414,8 @@ struct Screenshot
     float cutoff;
 };
 
-constexpr Screenshot screenshots[] { { "screen-comb-200Hz-80.png", 6, 200.0f }, { "screen-notch-1kHz-80.png", 5, 1000.0f } };
+constexpr Screenshot screenshots[] { { "screen-comb-200Hz-80.png", 6, 200.0f },
+                                     { "screen-notch-1kHz-80.png", 5, 1000.0f } };
 } // namespace
 
 // Pictures of the curves that need more than one sample per column, for people to look at.
