@@ -1,6 +1,8 @@
-# Shared build rules. Every JUCE-based target (the plug-ins, the test host) compiles the JUCE
-# modules once; tests and benchmarks link a plug-in's shared-code target instead of compiling
-# JUCE again, taking its include folders and definitions through corvel_use_shared_code().
+# Shared build rules. JUCE is compiled twice in all: once for the plug-ins of the family (the
+# product and the framework's test product share one compiled copy, corvel_plugin_juce) and once
+# for the test host, which hosts VST3 plug-ins and so needs other module settings. Tests and
+# benchmarks link a plug-in's shared-code target instead of compiling JUCE again, taking its
+# include folders and definitions through corvel_use_shared_code().
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CORVEL_SYSTEM_AUDIO_FORMATS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
@@ -42,8 +44,41 @@ function(corvel_sources out_var)
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# JUCE's modules carry their sources as interface sources, so every target that links one compiles
+# it again. A target with CORVEL_LINKS_PLUGIN_JUCE set takes the modules' headers and definitions
+# only and links the compiled copy in corvel_plugin_juce instead.
+get_property(corvelJuceModuleNames GLOBAL PROPERTY _juce_module_names)
+foreach(module IN LISTS corvelJuceModuleNames)
+    get_target_property(moduleSources ${module} INTERFACE_SOURCES)
+    if(moduleSources)
+        set_target_properties(${module} PROPERTIES INTERFACE_SOURCES
+            "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CORVEL_LINKS_PLUGIN_JUCE>>>:${moduleSources}>")
+    endif()
+endforeach()
+
+# The plug-ins' JUCE, built with the settings every VST3 plug-in of the family shares. The modules
+# read no product setting (name, codes, version) on this platform, so one copy serves them all.
+add_library(corvel_plugin_juce STATIC)
+target_link_libraries(corvel_plugin_juce
+    PRIVATE ${CORVEL_JUCE_MODULES} juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::CORVEL_SYSTEM_AUDIO_FORMATS
+    PUBLIC juce::juce_recommended_config_flags)
+_juce_add_plugin_definitions(corvel_plugin_juce PRIVATE VST3)
+target_compile_definitions(corvel_plugin_juce PRIVATE ${CORVEL_JUCE_DEFINITIONS}
+    JUCE_SHARED_CODE=1 JUCE_STANDALONE_APPLICATION=0 JucePlugin_Enable_ARA=0 JucePlugin_Enable_IAA=0)
+set_target_properties(corvel_plugin_juce PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's module headers take most of the compile time of each of our files, so the shared-code
+# targets and the test suites parse them once into a precompiled header (the tests build their
+# own: the plug-ins' code is compiled with hidden symbols, the tests' is not).
+option(KESTRIN_PRECOMPILE_HEADERS "Parse JUCE's module headers once per shared-code target" ON)
+set(CORVEL_PRECOMPILED_HEADERS <juce_audio_processors/juce_audio_processors.h> <juce_dsp/juce_dsp.h>)
+
 # The framework's sources, compiled into a plug-in's shared-code target (each product of the
-# family gets the framework built with its own plug-in settings).
+# family gets the framework built with its own plug-in settings: it reads the product's name and
+# version).
 function(corvel_add_framework target)
     corvel_sources(frameworkSources framework framework/ui)
     target_sources(${target} PRIVATE ${frameworkSources})
@@ -51,11 +86,18 @@ function(corvel_add_framework target)
     if(TARGET corvel_resources)
         target_link_libraries(${target} PRIVATE corvel_resources)
     endif()
+    set_target_properties(${target} PROPERTIES CORVEL_LINKS_PLUGIN_JUCE ON)
     target_link_libraries(${target}
-        PRIVATE ${CORVEL_JUCE_MODULES} PkgConfig::CORVEL_SYSTEM_AUDIO_FORMATS
+        PRIVATE corvel_plugin_juce ${CORVEL_JUCE_MODULES} PkgConfig::CORVEL_SYSTEM_AUDIO_FORMATS
         PUBLIC juce::juce_recommended_config_flags)
     target_compile_definitions(${target} PUBLIC ${CORVEL_JUCE_DEFINITIONS})
-    set_source_files_properties(${frameworkSources} PROPERTIES COMPILE_OPTIONS "${CORVEL_WARNING_FLAGS}")
+    # JUCE's modules are compiled in corvel_plugin_juce, so every source here is ours; the warnings
+    # go on the target, which compiles the precompiled header with them (-Wpedantic changes the
+    # predefined macros, and a header built without it would not be used).
+    corvel_warnings(${target})
+    if(KESTRIN_PRECOMPILE_HEADERS)
+        target_precompile_headers(${target} PRIVATE ${CORVEL_PRECOMPILED_HEADERS})
+    endif()
 endfunction()
 
 # Lets an executable use a shared-code target's JUCE (headers, definitions, compiled modules and

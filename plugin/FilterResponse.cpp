@@ -101,6 +101,22 @@ std::complex<float> filterResponse (int type, float freqHz, float cutoffHz, floa
     return stateVariableResponse (toFilterType (type), freqHz, warped, resonance, osr);
 }
 
+float responseTurningHz (int type, float cutoffHz, float resonance, double sampleRate) noexcept
+{
+    const auto fc = std::max (minimumCutoffHz, cutoffHz);
+    const auto osr = oversamplingFactor * sampleRate;
+
+    if (type == toIndex (FilterType::comb))
+        return fc;
+
+    if (type < 0 || type > toIndex (FilterType::comb))
+        return 0.0f;
+
+    // Where x = 1 for the ladders and v = 1 for the state-variable types (see the responses above).
+    const auto warped = warpCutoff (type, fc, osr);
+    return isLadderType (type) ? compensateLadderCutoff (type, warped, resonance, osr) : warped;
+}
+
 double filterTailSeconds (int type, float cutoffHz, float resonancePercent, float lfoDepthPercent,
                           float envAmountPercent) noexcept
 {

@@ -183,6 +183,11 @@ void ZephraProcessor::processDsp (juce::AudioBuffer<float>& main, juce::AudioBuf
                                         std::min (maxBlockSize, length - offset));
         processChunk (chunk);
     }
+
+    // Only a block with samples has published live values. The audio thread is the only writer, so a
+    // plain increment is enough (no locked read-modify-write).
+    if (length > 0)
+        processedBlocks.store (processedBlocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // After a reset or a gap the old filter and dry states belong to audio that is gone. The wet

@@ -7,6 +7,7 @@
 #include "plugin/ZephraParameters.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace zephra
@@ -56,6 +57,11 @@ public:
 
     // Written by the audio thread, read by the editor once per frame (relaxed on both sides).
     std::atomic<float> liveCutoffHz { 0.0f }, liveLfoPhase { 0.0f }, liveLfoRateHz { 0.0f };
+
+    /** Moves on with every block the engine runs. The live values above keep their last stores while the
+        engine does not run (bypassed, or a host that has stopped processing), so the editor watches this
+        count to tell current values from stale ones. Relaxed, like the values; it wraps harmlessly. */
+    std::atomic<std::uint32_t> processedBlocks { 0 };
 
 private:
     using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;

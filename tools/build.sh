@@ -15,6 +15,9 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrin/ccache}
 export CCACHE_BASEDIR="$repo"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Lets ccache cache the precompiled headers and the objects built against them (see
+# cmake/CorvelTargets.cmake); no source of ours uses __DATE__ or __TIME__.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 
 if [ ! -f "$buildDir/build.ninja" ]; then
     configuration=(-DCMAKE_BUILD_TYPE=Release)

@@ -19,6 +19,7 @@ constexpr float centreLineAlpha = 0.2f, centreLineInset = 4.0f;
 constexpr float spreadVisible = 0.5f;            // percent; below this the channels look the same
 constexpr float spreadDotSize = 5.6f, spreadDotAlpha = 0.45f, mainDotSize = 6.8f;
 constexpr float dotMoveThreshold = 0.1f;         // px of dot movement worth a repaint
+constexpr double drawnCycles = 2.0;
 
 int signOf (float v) noexcept
 {
@@ -69,8 +70,17 @@ void LfoWindow::updateFrame (double timestampSeconds)
         repaint();
     }
 
-    phase = followLfoPhase (phase, processor.liveLfoPhase.load (std::memory_order_relaxed),
-                            processor.liveLfoRateHz.load (std::memory_order_relaxed), dt);
+    // The dot is pulled toward the engine's phase only when the engine has just published it. Pulled toward
+    // an older phase, it would run ahead at the rate and be dragged back again and again: between the blocks
+    // of a host whose blocks outlast a frame it runs on at the rate, and while the engine does not run
+    // (bypassed, no audio) neither does its LFO, as the filter screen's unmodulated curve shows: it rests.
+    activity.update (processor, dt);
+    const auto rate = processor.liveLfoRateHz.load (std::memory_order_relaxed);
+
+    if (activity.hasNewValues())
+        phase = followLfoPhase (phase, processor.liveLfoPhase.load (std::memory_order_relaxed), rate, dt);
+    else if (activity.isLive() && std::isfinite (rate))
+        phase = std::fmod (phase + static_cast<double> (rate) * dt, drawnCycles);
 
     if (std::abs (static_cast<float> (phase) - lastDrawnPhase) * static_cast<float> (getWidth()) > dotMoveThreshold)
         repaint();

@@ -2,6 +2,7 @@
 
 #include "framework/ui/PictureCache.h"
 #include "framework/ui/Surfaces.h"
+#include "plugin/ui/EngineActivity.h"
 #include "plugin/ui/LfoWave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +40,7 @@ public:
     juce::Rectangle<float> well;
 
     double getPhase() const noexcept { return phase; }
+    bool isLive() const noexcept { return activity.isLive(); }
     int getImageRenders() const noexcept { return imageRenders; }
     const juce::String& getImageKey() const noexcept { return imageKey; }
 
@@ -53,6 +55,7 @@ private:
     const std::atomic<float>* spreadValue;
     int shape = 0;
     float depth = 0.0f, spread = 0.0f;
+    EngineActivity activity;
     double phase = 0.0;
     float lastDrawnPhase = -1.0f;
     juce::Image image;

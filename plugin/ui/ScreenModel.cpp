@@ -1,6 +1,7 @@
 #include "plugin/ui/ScreenModel.h"
 
 #include "plugin/FilterResponse.h"
+#include "plugin/FilterType.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ constexpr float beadTopDb = 12.0f, beadBottomDb = -30.0f;
 constexpr float beadTopY = 12.0f, beadBottomMargin = 28.0f;
 constexpr float repaintThreshold = 0.2f;     // px of curve movement that counts as a change
 constexpr float repaintMargin = 8.0f;        // covers the stroke and its engraved halo
+constexpr float labelPadding = 3.0f;         // kept clear around the range label's text
 
 double rateOf (const ScreenSnapshot& s) noexcept
 {
@@ -61,28 +63,112 @@ float ScreenModel::responseDbAt (float hz, float cutoff) const noexcept
     return std::max (20.0f * std::log10 (magnitude), floorDb);
 }
 
-std::vector<float> ScreenModel::sampleCurve (float cutoff) const
+Curve ScreenModel::sampleCurve (float cutoff) const
 {
-    std::vector<float> curve;
+    Curve curve;
     sampleCurve (cutoff, curve);
     return curve;
 }
 
-void ScreenModel::sampleCurve (float cutoff, std::vector<float>& into) const
+namespace
+{
+/** The highest and lowest point met so far in one column. */
+struct ColumnExtremes
+{
+    juce::Point<float> high, low;   // high has the smallest y
+
+    explicit ColumnExtremes (juce::Point<float> p) noexcept : high (p), low (p) {}
+
+    void add (juce::Point<float> p) noexcept
+    {
+        if (p.y < high.y)
+            high = p;
+
+        if (p.y > low.y)
+            low = p;
+    }
+
+    CurveColumn column() const noexcept
+    {
+        return high.x <= low.x ? CurveColumn { high, low } : CurveColumn { low, high };
+    }
+};
+} // namespace
+
+void ScreenModel::sampleCurve (float cutoff, Curve& into) const
 {
     into.clear();
 
     if (width < 1.0f || height < 1.0f)
         return;
 
+    const auto pointAt = [this, cutoff] (float x, float hz)
+    {
+        const auto y = yForLevel (responseDbAt (hz, cutoff));
+        return juce::Point<float> { x, limitBelowThenAbove (y, curveTopLimit, height) };
+    };
+
+    // Narrow extremes that samples a column apart step over: the notch's null, a sharp peak, the comb's
+    // teeth (multiples of the turning frequency) and troughs (halfway between), and the bead.
+    const auto turning = responseTurningHz (snapshot.type, cutoff, snapshot.resonance / 100.0f, rateOf (snapshot));
+    const auto combHalfPeriod = snapshot.type == toIndex (FilterType::comb) ? turning / 2.0f : 0.0f;
+    const float landmarks[] { turning, snapshot.cutoff };
+
     const auto count = static_cast<size_t> (std::floor ((width + 0.5f) / curveStep)) + 1;
     into.reserve (count);
 
+    // Adjacent columns share an edge, so each edge is evaluated once.
+    auto leftEdge = pointAt (0.0f, minHz);
+
     for (size_t i = 0; i < count; ++i)
     {
-        const auto x = curveStep * static_cast<float> (i);
-        const auto level = responseDbAt (frequencyForX (x), cutoff);
-        into.push_back (limitBelowThenAbove (yForLevel (level), curveTopLimit, height));
+        const auto centre = curveStep * static_cast<float> (i);
+        const auto right = std::min (centre + curveStep / 2.0f, width);
+        const auto lowHz = frequencyForX (leftEdge.x), highHz = frequencyForX (right);
+
+        ColumnExtremes extremes (leftEdge);
+        extremes.add (pointAt (centre, frequencyForX (centre)));
+        const auto rightEdge = pointAt (right, highHz);
+        extremes.add (rightEdge);
+
+        const auto addInside = [&] (float hz)
+        {
+            const auto inside = hz > lowHz && hz < highHz;
+
+            if (inside)
+                extremes.add (pointAt (xForFrequency (hz), hz));
+
+            return inside;
+        };
+
+        for (auto hz : landmarks)
+            addInside (hz);
+
+        auto column = extremes.column();
+
+        if (combHalfPeriod > 0.0f)
+        {
+            // Every tooth reaches the same height and every trough the same depth: the first of each is enough.
+            const auto first = std::ceil (lowHz / combHalfPeriod) * combHalfPeriod;
+            addInside (first);
+            addInside (first + combHalfPeriod);
+            column = extremes.column();
+
+            // Where a tooth or a trough falls into every column, the curve is a band: run from the end of the
+            // column before to the far extreme, so the stroke zig-zags over the band's height without gaps.
+            if (highHz - lowHz >= combHalfPeriod && ! into.empty())
+            {
+                const auto previous = into.back().second.y;
+
+                if (std::abs (column.first.y - previous) < std::abs (column.second.y - previous))
+                    std::swap (column.first, column.second);
+            }
+        }
+
+        into.push_back (column);
+
+        if (right > leftEdge.x)
+            leftEdge = rightEdge;
     }
 }
 
@@ -91,6 +177,29 @@ juce::Point<float> ScreenModel::beadPosition() const noexcept
     const auto c = snapshot.cutoff;
     const auto db = std::clamp (responseDbAt (c, c), beadBottomDb, beadTopDb);
     return { xForFrequency (c), limitBelowThenAbove (yForLevel (db), beadTopY, height - beadBottomMargin) };
+}
+
+juce::Rectangle<float> ScreenModel::beadBounds() const noexcept
+{
+    return juce::Rectangle<float> (2.0f * beadExtent, 2.0f * beadExtent).withCentre (beadPosition());
+}
+
+juce::Rectangle<float> ScreenModel::rangeLabelBox (float textWidth) const noexcept
+{
+    const auto [low, high] = modulationRange();
+    const auto middle = xForFrequency (std::sqrt (low * high));
+    const auto textWidthPadded = textWidth + 2.0f * labelPadding;
+    const juce::Rectangle<float> text { middle - textWidthPadded / 2.0f, rangeLabelTop, textWidthPadded,
+                                        rangeLabelHeight };
+    const auto bead = beadBounds();
+
+    if (! text.intersects (bead))
+        return text;
+
+    // Beside the bead, where the display has room: right first, as the text reads on from the bead.
+    const auto toRight = text.withX (bead.getRight());
+    const auto toLeft = text.withRightX (bead.getX());
+    return toRight.getRight() <= width || toLeft.getX() < 0.0f ? toRight : toLeft;
 }
 
 std::pair<float, float> ScreenModel::modulationRange() const noexcept
@@ -109,18 +218,26 @@ bool ScreenModel::showsModulationRange() const noexcept
     return high / low > rangeThreshold;
 }
 
-bool ScreenModel::invitesStart (const std::vector<float>& curve) const noexcept
+bool ScreenModel::invitesStart (const Curve& curve) const noexcept
 {
     if (width < 1.0f || height < 1.0f || curve.empty() || showsModulationRange())
         return false;
 
     const auto y0 = zeroDbY();
+    const auto flat = [y0] (float y) { return std::abs (y - y0) <= flatTolerance; };
     return std::all_of (curve.begin(), curve.end(),
-                        [y0] (float y) { return std::abs (y - y0) <= flatTolerance; });
+                        [&flat] (const CurveColumn& c) { return flat (c.top()) && flat (c.bottom()); });
 }
 
-juce::Rectangle<int> curveRepaintArea (const std::vector<float>& curve, const std::vector<float>& painted,
-                                       juce::Rectangle<int> displayArea)
+namespace
+{
+bool movedApart (juce::Point<float> a, juce::Point<float> b) noexcept
+{
+    return std::abs (a.x - b.x) > repaintThreshold || std::abs (a.y - b.y) > repaintThreshold;
+}
+} // namespace
+
+juce::Rectangle<int> curveRepaintArea (const Curve& curve, const Curve& painted, juce::Rectangle<int> displayArea)
 {
     if (curve.size() != painted.size())
         return displayArea;
@@ -129,7 +246,7 @@ juce::Rectangle<int> curveRepaintArea (const std::vector<float>& curve, const st
 
     for (size_t i = 0; i < curve.size(); ++i)
     {
-        if (std::abs (curve[i] - painted[i]) > repaintThreshold)
+        if (movedApart (curve[i].first, painted[i].first) || movedApart (curve[i].second, painted[i].second))
         {
             if (! first)
                 first = i;

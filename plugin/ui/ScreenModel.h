@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,6 +25,24 @@ struct ScreenSnapshot
     bool operator== (const ScreenSnapshot&) const = default;
 };
 
+/** One column of the drawn curve, 2 px wide: the response's highest and lowest level over the column's
+    span as points in display coordinates, in the order the stroke runs through them: the one at the
+    lower frequency first, except where a comb's teeth are so dense that the curve is a band, which the
+    stroke crosses in a zig-zag. A narrow notch or a comb's teeth thus reach their true depth and height
+    at any width, and a smooth stretch is the polyline through the column edges.
+*/
+struct CurveColumn
+{
+    juce::Point<float> first, second;
+
+    float top() const noexcept { return std::min (first.y, second.y); }
+    float bottom() const noexcept { return std::max (first.y, second.y); }
+
+    bool operator== (const CurveColumn&) const = default;
+};
+
+using Curve = std::vector<CurveColumn>;
+
 /** The filter screen's maths: the frequency and level axes of its display area, the plug-in's
     level response as drawn, the bead's place and the modulation span. Free of components so the
     screen, its tests and its benchmark share one copy.
@@ -41,7 +60,10 @@ struct ScreenModel
     static constexpr float topDb = 12.0f, levelSpanDb = 60.0f;
     static constexpr float curveTop = 24.0f, curveMargin = 46.0f;   // levelSpanDb fills height - 46
     static constexpr float floorDb = -120.0f;
-    static constexpr float curveStep = 2.0f;                        // px between curve samples
+    static constexpr float curveStep = 2.0f;                        // px per curve column
+    static constexpr float beadSize = 8.0f;                         // the bead's radius
+    static constexpr float beadExtent = 11.0f;                      // what the hovered bead covers around its centre
+    static constexpr float rangeLabelTop = 16.0f, rangeLabelHeight = 14.0f;
 
     float xForFrequency (float hz) const noexcept;
     float frequencyForX (float x) const noexcept;
@@ -51,30 +73,41 @@ struct ScreenModel
     /** The level of the whole plug-in at `hz` in dB (filter mixed with dry), at least -120. */
     float responseDbAt (float hz, float cutoff) const noexcept;
 
-    /** The curve's y every 2 px of the display width, limited to [-4, height]; empty before layout. */
-    std::vector<float> sampleCurve (float cutoff) const;
-    void sampleCurve (float cutoff, std::vector<float>& into) const;
+    /** The curve at a cutoff, one column every 2 px of the display width (centred on x = 0, 2, 4, ...),
+        y limited to [-4, height]; empty before layout. Each column takes the level at its centre and
+        its edges, and at the response's turning point, the comb's teeth and troughs and the bead's
+        frequency where they fall into its span, so no extreme narrower than a column is lost. */
+    Curve sampleCurve (float cutoff) const;
+    void sampleCurve (float cutoff, Curve& into) const;
 
     /** The bead sits at the set cutoff with the unmodulated level there, kept inside the display. */
     juce::Point<float> beadPosition() const noexcept;
+
+    /** What the bead covers at its largest (hovered, with its ring), in display coordinates. It may reach
+        past the display's edges: at 20 Hz and 20 kHz it sits on them. */
+    juce::Rectangle<float> beadBounds() const noexcept;
+
+    /** The box of the modulation range's label for a text `textWidth` wide (the text centred in it):
+        under the arrow, centred on the range's geometric middle, or beside the bead, on the side with
+        room, when the bead would cover it there. */
+    juce::Rectangle<float> rangeLabelBox (float textWidth) const noexcept;
 
     /** The lowest and highest cutoff that the envelope and the LFO can reach. */
     std::pair<float, float> modulationRange() const noexcept;
     bool showsModulationRange() const noexcept;
 
     /** True when nothing audible happens: no range to show and the curve flat on the 0 dB line. */
-    bool invitesStart (const std::vector<float>& curve) const noexcept;
+    bool invitesStart (const Curve& curve) const noexcept;
 
     static constexpr float rangeThreshold = 1.01f;   // high/low ratio from which a range shows
     static constexpr float flatTolerance = 1.2f;     // px around the 0 dB line that count as flat
 };
 
-/** The part of the display a frame must repaint after the curve moved: the columns that changed by
-    more than 0.2 px, one sample step and 8 px wider on each side, in the screen's coordinates.
-    Empty when nothing moved; the whole area when the sample counts differ.
+/** The part of the display a frame must repaint after the curve moved: the columns whose points moved by
+    more than 0.2 px, one column and 8 px wider on each side, in the screen's coordinates.
+    Empty when nothing moved; the whole area when the column counts differ.
 */
-juce::Rectangle<int> curveRepaintArea (const std::vector<float>& curve, const std::vector<float>& painted,
-                                       juce::Rectangle<int> displayArea);
+juce::Rectangle<int> curveRepaintArea (const Curve& curve, const Curve& painted, juce::Rectangle<int> displayArea);
 
 /** One bead drag: cutoff sideways on a log scale (the display width is a factor of 1000), resonance
     100 % per 160 px upward, both 0.15 times with Shift. Each step moves from where the values are,

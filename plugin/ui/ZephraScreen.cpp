@@ -42,7 +42,6 @@ constexpr float analyzerFill = 0.4f, analyzerMinDb = -90.0f, analyzerMaxDb = 6.0
 // Live layer.
 const juce::Colour curveFillColour { 200, 200, 210 };
 constexpr float curveFillAlpha = 0.1f, curveThickness = 2.0f, clipMargin = 12.0f;
-constexpr float beadSize = 8.0f;
 constexpr int roundBead = 0;
 constexpr float readoutWidth = 130.0f, readoutHeight = 18.0f, readoutGap = 16.0f, readoutRise = 26.0f;
 
@@ -52,6 +51,10 @@ const juce::Colour rangeInk { 237, 237, 241 };
 constexpr float bandAlpha = 0.06f, edgeAlpha = 0.35f, edgeThickness = 1.1f, arrowAlpha = 0.6f;
 constexpr float arrowY = 12.0f, arrowHead = 6.0f, arrowHalfHeight = 4.0f, arrowThickness = 1.2f;
 constexpr float bandBottomMargin = 20.0f;
+
+// The range's label.
+constexpr float rangeLabelSize = 11.0f, rangeLabelAlpha = 0.6f;
+constexpr int rangeLabelWeight = 2;
 
 // Hint.
 constexpr float hintTitleSize = 26.0f, hintBelowZeroDb = 38.0f, hintTilt = -0.0349066f;
@@ -68,21 +71,26 @@ juce::String rangeLabel (const ScreenSnapshot& s)
     return env && lfo ? "LFO + ENV" : (env ? "ENV" : "LFO");
 }
 
-juce::Path curvePath (const std::vector<float>& values, size_t from, size_t to)
+juce::Path curvePath (const Curve& columns, size_t from, size_t to)
 {
     juce::Path path;
 
-    for (auto i = from; i <= to && i < values.size(); ++i)
+    for (auto i = from; i <= to && i < columns.size(); ++i)
     {
-        const juce::Point<float> p { ScreenModel::curveStep * static_cast<float> (i), values[i] };
-
         if (i == from)
-            path.startNewSubPath (p);
+            path.startNewSubPath (columns[i].first);
         else
-            path.lineTo (p);
+            path.lineTo (columns[i].first);
+
+        path.lineTo (columns[i].second);
     }
 
     return path;
+}
+
+juce::Font rangeLabelFont()
+{
+    return corvel::condensedFont (rangeLabelSize, rangeLabelWeight, false);
 }
 
 const std::atomic<float>* rawValue (ZephraProcessor& processor, const juce::String& id)
@@ -172,17 +180,42 @@ ZephraScreen::Snapshot ZephraScreen::takeSnapshot() const
 
 float ZephraScreen::liveCutoffTarget() const noexcept
 {
-    // Before the first processed block the engine has published nothing (0): follow the knob.
-    // While bypassed the engine does not run, so the curve keeps the last live cutoff.
+    // While the engine does not run (bypassed, no audio) its cutoff is that of audio long gone: the
+    // curve then shows what the knobs set, which the engine takes up as soon as it runs again.
     const auto live = processor.liveCutoffHz.load (std::memory_order_relaxed);
-    return live > 0.0f && std::isfinite (live) ? live : snapshot.cutoff;
+    return activity.isLive() && live > 0.0f && std::isfinite (live) ? live : snapshot.cutoff;
+}
+
+juce::Rectangle<int> ZephraScreen::liveArea() const noexcept
+{
+    // The bead is drawn whole at the display's edges, so its part past them belongs to the live drawing too.
+    const auto margin = static_cast<int> (std::ceil (ScreenModel::beadExtent));
+    return displayArea.isEmpty() ? displayArea : displayArea.expanded (margin).getIntersection (getLocalBounds());
+}
+
+void ZephraScreen::resampleCurve (const ScreenModel& m)
+{
+    m.sampleCurve (shownCutoff.current, curve);
+    curveCutoff = shownCutoff.current;
+    curveCurrent = true;
+    ++curveSamplings;
+}
+
+juce::Rectangle<float> ZephraScreen::rangeLabelBox() const
+{
+    const auto m = model();
+
+    if (displayArea.isEmpty() || ! m.showsModulationRange())
+        return {};
+
+    return m.rangeLabelBox (juce::GlyphArrangement::getStringWidth (rangeLabelFont(), rangeLabel (snapshot)));
 }
 
 void ZephraScreen::setDisplayArea (juce::Rectangle<int> area)
 {
     displayArea = area;
     analyzer.setBounds (displayArea);
-    model().sampleCurve (shownCutoff.current, curve);
+    resampleCurve (model());
     rebuildRangeEdges();
     rebuildHint();
     repaint();
@@ -203,15 +236,21 @@ void ZephraScreen::updateFrame (double timestampSeconds)
     if (! (latest == snapshot))
     {
         snapshot = latest;
+        curveCurrent = false;
         rebuildRangeEdges();
-        repaint (displayArea);
+        repaint (liveArea());
     }
+
+    activity.update (processor, dt);
 
     shownCutoff.target = liveCutoffTarget();
     shownCutoff.advance (dt);
 
+    // Sampling the curve is most of a frame's work: only a change of what it shows is worth it.
     const auto m = model();
-    m.sampleCurve (shownCutoff.current, curve);
+
+    if (! curveCurrent || shownCutoff.current != curveCutoff)
+        resampleCurve (m);
 
     hintOpacity.target = ! displayArea.isEmpty() && m.invitesStart (curve) ? 1.0f : 0.0f;
 
@@ -239,7 +278,7 @@ void ZephraScreen::setBeadHover (bool on)
     hover = on;
     setMouseCursor (on ? juce::MouseCursor::UpDownLeftRightResizeCursor : juce::MouseCursor::NormalCursor);
     corvel::setHelpText (*this, on ? beadHelp : idleHelp);
-    repaint (displayArea);
+    repaint (liveArea());
 }
 
 void ZephraScreen::mouseMove (const juce::MouseEvent& e)
@@ -291,7 +330,7 @@ void ZephraScreen::mouseUp (const juce::MouseEvent& e)
 
     dragging = false;
     mouseMove (e);
-    repaint (displayArea);
+    repaint (liveArea());
 }
 
 void ZephraScreen::mouseDoubleClick (const juce::MouseEvent& e)
@@ -424,9 +463,8 @@ void ZephraScreen::drawModulationRange (juce::Graphics& g)
     g.setColour (rangeInk.withAlpha (arrowAlpha));
     g.strokePath (arrow, juce::PathStrokeType (arrowThickness));
 
-    const auto middle = m.xForFrequency (std::sqrt (low * high));
-    corvel::mirel::drawScreenText (g, rangeLabel (snapshot), { middle - 50.0f, 16.0f, 100.0f, 14.0f }, 0.6f, 11.0f,
-                                   juce::Justification::centred, 2);
+    corvel::mirel::drawScreenText (g, rangeLabel (snapshot), rangeLabelBox(), rangeLabelAlpha, rangeLabelSize,
+                                   juce::Justification::centred, rangeLabelWeight);
 }
 
 //==============================================================================
@@ -434,16 +472,16 @@ void ZephraScreen::paintLive (juce::Graphics& g)
 {
     const auto clip = g.getClipBounds();
 
-    if (displayArea.isEmpty() || ! clip.intersects (displayArea))
+    if (displayArea.isEmpty() || ! clip.intersects (liveArea()))
         return;
 
     const auto m = model();
 
     if (curve.empty())
-        m.sampleCurve (shownCutoff.current, curve);
+        resampleCurve (m);
 
-    if (paintedCurve.size() != curve.size())
-        paintedCurve.assign (curve.size(), -1000.0f);   // every column counts as changed next frame
+    if (paintedCurve.size() != curve.size())   // every column counts as changed next frame
+        paintedCurve.assign (curve.size(), { { -1000.0f, -1000.0f }, { -1000.0f, -1000.0f } });
 
     // Only a paint over the full height draws whole columns, so only such a paint is recorded.
     if (clip.getY() <= displayArea.getY() && clip.getBottom() >= displayArea.getBottom())
@@ -472,23 +510,22 @@ void ZephraScreen::paintLive (juce::Graphics& g)
 
         const auto path = curvePath (curve, i0, i1);
         auto fill = path;
-        fill.lineTo (ScreenModel::curveStep * static_cast<float> (i1), m.height);
-        fill.lineTo (ScreenModel::curveStep * static_cast<float> (i0), m.height);
+        fill.lineTo (curve[i1].second.x, m.height);
+        fill.lineTo (curve[i0].first.x, m.height);
         fill.closeSubPath();
 
-        const auto top = *std::min_element (curve.begin(), curve.end());
+        const auto higher = [] (const CurveColumn& a, const CurveColumn& b) { return a.top() < b.top(); };
+        const auto highest = std::min_element (curve.begin(), curve.end(), higher);
+        const auto top = highest->top();
         g.setGradientFill (juce::ColourGradient::vertical (curveFillColour.withAlpha (curveFillAlpha), top,
                                                            curveFillColour.withAlpha (0.0f), m.height));
         g.fillPath (fill);
 
         corvel::mirel::strokeEngraved (g, path, curveThickness);
 
-        const auto bead = m.beadPosition();
-        const auto active = hover || dragging;
-        corvel::mirel::drawBead (g, bead, roundBead, beadSize, active, {}, 0.0f);
-
-        if (active)
+        if (hover || dragging)
         {
+            const auto bead = m.beadPosition();
             const auto text = corvel::params::frequencyText (snapshot.cutoff) + "   "
                             + juce::String (juce::roundToInt (snapshot.resonance)) + " %";
             const auto flip = bead.x + readoutGap + readoutWidth > m.width;
@@ -499,6 +536,11 @@ void ZephraScreen::paintLive (juce::Graphics& g)
                                            3);
         }
     }
+
+    // The bead is the screen's main handle: at 20 Hz and 20 kHz it sits on the display's edge and is
+    // drawn whole, over the border.
+    corvel::mirel::drawBead (g, m.beadPosition() + displayArea.getPosition().toFloat(), roundBead,
+                             ScreenModel::beadSize, hover || dragging, {}, 0.0f);
 
     drawHint (g);
 }

@@ -3,6 +3,7 @@
 #include "framework/ui/AnimatedValue.h"
 #include "framework/ui/PictureCache.h"
 #include "framework/ui/SpectrumAnalyzer.h"
+#include "plugin/ui/EngineActivity.h"
 #include "plugin/ui/ScreenModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,15 +52,20 @@ public:
     Snapshot takeSnapshot() const;
     float xForFrequency (float hz) const noexcept { return model().xForFrequency (hz); }
     float responseDbAt (float hz, float cutoff) const noexcept { return model().responseDbAt (hz, cutoff); }
-    std::vector<float> sampleCurve (float cutoff) const { return model().sampleCurve (cutoff); }
+    Curve sampleCurve (float cutoff) const { return model().sampleCurve (cutoff); }
     juce::Point<float> beadPosition() const noexcept { return model().beadPosition(); }
     std::pair<float, float> modulationRange() const noexcept { return model().modulationRange(); }
 
     // What the frame and the paint routines share; read by tests.
     const Snapshot& getSnapshot() const noexcept { return snapshot; }
-    const std::vector<float>& getCurve() const noexcept { return curve; }
-    const std::vector<float>& getPaintedCurve() const noexcept { return paintedCurve; }
+    const Curve& getCurve() const noexcept { return curve; }
+    const Curve& getPaintedCurve() const noexcept { return paintedCurve; }
     float getShownCutoff() const noexcept { return shownCutoff.current; }
+    bool isLive() const noexcept { return activity.isLive(); }
+    int getCurveSamplings() const noexcept { return curveSamplings; }
+
+    /** Where the range's label is drawn, in display coordinates (empty while no range shows). */
+    juce::Rectangle<float> rangeLabelBox() const;
     float getHintOpacity() const noexcept { return hintOpacity.current; }
     bool isBeadHovered() const noexcept { return hover; }
     bool isDragging() const noexcept { return dragging; }
@@ -95,13 +101,19 @@ private:
     void rebuildRangeEdges();
     void rebuildHint();
     float liveCutoffTarget() const noexcept;
+    juce::Rectangle<int> liveArea() const noexcept;
+    void resampleCurve (const ScreenModel&);
 
     ZephraProcessor& processor;
     juce::Rectangle<int> displayArea;
     Snapshot snapshot;
     corvel::AnimatedValue shownCutoff { 1000.0f, 1000.0f, 25.0f };
-    std::vector<float> curve;
-    std::vector<float> paintedCurve;
+    EngineActivity activity;
+    Curve curve;
+    Curve paintedCurve;
+    float curveCutoff = 0.0f;   // the cutoff `curve` was sampled at
+    bool curveCurrent = false;  // false once the snapshot or the display moved on
+    int curveSamplings = 0;
     bool hover = false, dragging = false;
     BeadDrag drag;
     juce::Point<float> lastMouse;
@@ -130,7 +142,7 @@ private:
     // Built when the snapshot or the display changes, so paint only draws them.
     juce::Path rangeEdges[2];
     juce::Path hintLine;
-    std::vector<float> scratchCurve;
+    Curve scratchCurve;
 
     juce::VBlankAttachment vblank;
 

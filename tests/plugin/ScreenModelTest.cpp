@@ -87,8 +87,13 @@ TEST (ScreenModel, SamplesTheCurveEveryTwoPixels)
     const auto flat = baseModel (s).sampleCurve (1000.0f);
     ASSERT_EQ (flat.size(), 342u);
 
-    for (auto y : flat)
-        EXPECT_NEAR (y, 50.8f, 1.0e-4f);
+    for (size_t i = 0; i < flat.size(); ++i)
+    {
+        EXPECT_NEAR (flat[i].top(), 50.8f, 1.0e-4f);
+        EXPECT_NEAR (flat[i].bottom(), 50.8f, 1.0e-4f);
+        EXPECT_LE (flat[i].first.x, flat[i].second.x);
+        EXPECT_LE (std::abs (flat[i].first.x - 2.0f * (float) i), 1.0f) << "inside its column";
+    }
 
     EXPECT_EQ ((ScreenModel { s, 683.0f, 180.0f }.sampleCurve (1000.0f).size()), 342u);
     EXPECT_EQ ((ScreenModel { s, 683.6f, 180.0f }.sampleCurve (1000.0f).size()), 343u);
@@ -99,8 +104,9 @@ TEST (ScreenModel, SamplesTheCurveEveryTwoPixels)
     s.type = 0;
     s.resonance = 100.0f;   // a self-oscillating peak runs off the top, the stop band to the bottom
     const auto peaked = baseModel (s).sampleCurve (500.0f);
-    EXPECT_FLOAT_EQ (*std::min_element (peaked.begin(), peaked.end()), -4.0f);
-    EXPECT_FLOAT_EQ (peaked.back(), 180.0f);
+    EXPECT_FLOAT_EQ (std::min_element (peaked.begin(), peaked.end(),
+                                       [] (auto& a, auto& b) { return a.top() < b.top(); })->top(), -4.0f);
+    EXPECT_FLOAT_EQ (peaked.back().top(), 180.0f);
 }
 
 TEST (ScreenModel, BeadSitsAtTheSetCutoffInsideTheDisplay)
@@ -121,6 +127,143 @@ TEST (ScreenModel, BeadSitsAtTheSetCutoffInsideTheDisplay)
 
     EXPECT_NEAR ((ScreenModel { s, 682.0f, 60.0f }.beadPosition().y), 32.0f, 0.01f) << "bottom clamp H - 28";
     EXPECT_NEAR ((ScreenModel { s, 682.0f, 20.0f }.beadPosition().y), 12.0f, 0.01f) << "top clamp";
+}
+
+namespace
+{
+/** The columns of a curve whose span holds display x. */
+std::vector<CurveColumn> columnsAt (const Curve& curve, float x)
+{
+    std::vector<CurveColumn> found;
+
+    for (size_t i = 0; i < curve.size(); ++i)
+        if (std::abs (ScreenModel::curveStep * static_cast<float> (i) - x) <= ScreenModel::curveStep / 2.0f)
+            found.push_back (curve[i]);
+
+    return found;
+}
+
+float highestAt (const Curve& curve, float x)
+{
+    auto y = 1.0e6f;
+
+    for (const auto& c : columnsAt (curve, x))
+        y = std::min (y, c.top());
+
+    return y;
+}
+
+float lowestAt (const Curve& curve, float x)
+{
+    auto y = -1.0e6f;
+
+    for (const auto& c : columnsAt (curve, x))
+        y = std::max (y, c.bottom());
+
+    return y;
+}
+} // namespace
+
+// Extremes narrower than a column: a comb's teeth far up, a notch's null. Sampled once per column they
+// came out as irregular teeth 11 to 18 dB short of 0 dB, and a notch 30 to 80 dB too shallow.
+TEST (ScreenModel, EveryCombToothReachesZeroDecibels)
+{
+    auto s = neutral();
+    s.type = 6;
+    s.cutoff = 200.0f;
+    s.resonance = 80.0f;
+    const auto model = baseModel (s);
+    const auto curve = model.sampleCurve (s.cutoff);
+    const auto pxPerDb = (180.0f - ScreenModel::curveMargin) / ScreenModel::levelSpanDb;
+
+    for (auto tooth = 200.0f; tooth <= 16000.0f; tooth += 200.0f)
+        EXPECT_NEAR (highestAt (curve, model.xForFrequency (tooth)), model.zeroDbY(), 0.5f * pxPerDb) << tooth << " Hz";
+
+    // Between the teeth the troughs are drawn at their full depth too: (1 - fb) / (1 + fb), fb = 0.776.
+    const auto trough = 20.0f * std::log10 ((1.0f - 0.776f) / (1.0f + 0.776f));
+    EXPECT_NEAR (lowestAt (curve, model.xForFrequency (7900.0f)), model.yForLevel (trough), 0.5f * pxPerDb);
+}
+
+TEST (ScreenModel, TheNotchReachesTheFloor)
+{
+    for (auto resonance : { 0.0f, 50.0f, 80.0f })
+    {
+        auto s = neutral();
+        s.type = 5;
+        s.resonance = resonance;
+        const auto model = baseModel (s);
+        EXPECT_FLOAT_EQ (lowestAt (model.sampleCurve (1000.0f), model.xForFrequency (1000.0f)), 180.0f) << resonance;
+    }
+}
+
+TEST (ScreenModel, TheBeadSitsOnTheCurveForEveryType)
+{
+    for (int type = 0; type <= 6; ++type)
+    {
+        for (auto resonance : { 80.0f, 95.0f })
+        {
+            auto s = neutral();
+            s.type = type;
+            s.resonance = resonance;
+            const auto model = baseModel (s);
+            const auto curve = model.sampleCurve (s.cutoff);
+            const auto bead = model.beadPosition();
+            const auto label = juce::String ("type ") + juce::String (type) + " at " + juce::String (resonance) + " %";
+
+            // A peak above +12 dB holds the bead at y = 24, under the curve's top.
+            EXPECT_LE (highestAt (curve, bead.x), bead.y + 0.5f) << label;
+
+            if (bead.y > 24.0f)
+            {
+                EXPECT_GE (lowestAt (curve, bead.x), bead.y - 0.5f) << label;
+            }
+        }
+    }
+}
+
+namespace
+{
+struct LabelCase
+{
+    const char* what;
+    float cutoff, lfoDepth;
+    int type;
+    float resonance;
+    enum { centred, rightOfBead, leftOfBead } where;
+};
+
+constexpr LabelCase labelCases[] {
+    { "bead low: under the arrow's middle", 1000.0f, 50.0f, 1, 0.0f, LabelCase::centred },
+    { "peak at the top: beside the bead", 1000.0f, 50.0f, 0, 100.0f, LabelCase::rightOfBead },
+    { "near the right edge: on the bead's left", 19000.0f, 2.0f, 3, 100.0f, LabelCase::leftOfBead },
+};
+} // namespace
+
+TEST (ScreenModel, TheRangeLabelStaysClearOfTheBead)
+{
+    for (const auto& c : labelCases)
+    {
+        auto s = neutral();
+        s.cutoff = c.cutoff;
+        s.lfoDepth = c.lfoDepth;
+        s.type = c.type;
+        s.resonance = c.resonance;
+        const auto model = baseModel (s);
+        const auto box = model.rangeLabelBox (20.0f);
+        const auto bead = model.beadBounds();
+        const auto [low, high] = model.modulationRange();
+
+        EXPECT_FALSE (box.intersects (bead)) << c.what;
+        EXPECT_FLOAT_EQ (box.getY(), 16.0f) << c.what << ": under the arrow";
+        EXPECT_FLOAT_EQ (box.getWidth(), 26.0f) << c.what;
+
+        if (c.where == LabelCase::centred)
+            EXPECT_NEAR (box.getCentreX(), model.xForFrequency (std::sqrt (low * high)), 0.01f) << c.what;
+        else if (c.where == LabelCase::rightOfBead)
+            EXPECT_FLOAT_EQ (box.getX(), bead.getRight()) << c.what;
+        else
+            EXPECT_FLOAT_EQ (box.getRight(), bead.getX()) << c.what;
+    }
 }
 
 namespace
@@ -237,7 +380,7 @@ const RepaintCase repaintCases[] {
 TEST (CurveRepaint, RepaintsOnlyTheColumnsThatMoved)
 {
     const juce::Rectangle<int> area { 22, 10, 682, 180 };
-    const std::vector<float> painted (342, 50.0f);
+    const Curve painted (342, CurveColumn { { 0.0f, 50.0f }, { 1.0f, 50.0f } });
 
     for (const auto& c : repaintCases)
     {
@@ -245,10 +388,14 @@ TEST (CurveRepaint, RepaintsOnlyTheColumnsThatMoved)
 
         if (c.changedFrom >= 0)
             for (int i = c.changedFrom; i <= c.changedTo; ++i)
-                curve[static_cast<size_t> (i)] += c.by;
+                curve[static_cast<size_t> (i)].second.y += c.by;
 
         EXPECT_EQ (curveRepaintArea (curve, painted, area), c.expected) << c.what;
     }
+
+    auto slid = painted;   // a comb tooth moving along inside its column, at the same height
+    slid[100].first.x += 0.5f;
+    EXPECT_EQ (curveRepaintArea (slid, painted, area), (juce::Rectangle<int> { 212, 10, 20, 180 }));
 
     EXPECT_EQ (curveRepaintArea ({}, {}, area), juce::Rectangle<int>()) << "both empty";
     EXPECT_EQ (curveRepaintArea (painted, {}, area), area) << "first paint";

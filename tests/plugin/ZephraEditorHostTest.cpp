@@ -1,6 +1,7 @@
 // The editor as a host opens it: through the built bundle, in a real window under X, driven with
 // xdotool. Skipped without a display.
 
+#include "ScreenPixels.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -73,6 +75,54 @@ juce::String xy (juce::Point<float> p)
     return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
 }
 
+void moveMouse (const juce::String& window, juce::Point<float> p)
+{
+    xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+    juce::Thread::sleep (60);
+}
+
+/** Presses the left button at `from`, drags to `to` in even steps and lets go there. */
+void dragMouse (const juce::String& window, juce::Point<float> from, juce::Point<float> to, int steps)
+{
+    moveMouse (window, from);
+    xdotool ({ "mousedown", "1" });
+    juce::Thread::sleep (60);
+
+    for (int step = 1; step <= steps; ++step)
+        moveMouse (window, from + (to - from) * ((float) step / (float) steps));
+
+    xdotool ({ "mouseup", "1" });
+}
+
+/** The user, in a thread of its own while the host runs: waits for the editor's window, then acts on it. */
+class EditorUser
+{
+public:
+    explicit EditorUser (std::function<void (const juce::String& window)> act)
+        : thread ([this, act]
+                  {
+                      const auto window = findEditorWindow();
+
+                      if (window.isEmpty())
+                          failure = "no editor window appeared";
+                      else
+                          act (window);
+                  })
+    {
+    }
+
+    /** Waits until the user is done; answers what went wrong, empty when nothing did. */
+    juce::String finish()
+    {
+        thread.join();
+        return failure;
+    }
+
+private:
+    juce::String failure;
+    std::thread thread;
+};
+
 /** How many times slower than the release build the editor answers: a scripted user waits that much longer
     between steps, or a sanitizer build would still be busy with one step when the next arrives. */
 constexpr int slowdown =
@@ -81,27 +131,6 @@ constexpr int slowdown =
    #else
     1;
    #endif
-
-/** Moves the pointer to a point of the editor's window, in the editor's coordinates, and lets the move arrive. */
-void moveTo (const juce::String& window, juce::Point<float> p)
-{
-    xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
-    juce::Thread::sleep (60);
-}
-
-/** What a user does in the editor's window, on a thread of its own once the host has shown the window. */
-std::thread actInEditorWindow (juce::String& failure, std::function<void (const juce::String& window)> steps)
-{
-    return std::thread ([&failure, steps = std::move (steps)]
-    {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-            failure = "no editor window appeared";
-        else
-            steps (window);
-    });
-}
 
 /** The stored value of one parameter in a preset file; NaN when the file or the value is missing. */
 float storedValue (const juce::File& preset, const juce::String& id)
@@ -131,30 +160,20 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
-    juce::String failure;
-    auto user = actInEditorWindow (failure, [&] (const juce::String& window)
+    EditorUser user ([&] (const juce::String& window)
     {
         juce::Thread::sleep (500);   // let the first frames run, so the screen knows its bead
-        const auto move = [&] (juce::Point<float> p) { moveTo (window, p); };
-
-        move (bead + juce::Point<float> (0.0f, 1.0f));
-        move (bead);
-        xdotool ({ "mousedown", "1" });
-        juce::Thread::sleep (60);
-
-        for (int step = 1; step <= 10; ++step)
-            move (bead + juce::Point<float> (22.733f * (float) step, 0.0f));
-
-        xdotool ({ "mouseup", "1" });
+        moveMouse (window, bead + juce::Point<float> (0.0f, 1.0f));
+        dragMouse (window, bead, bead + juce::Point<float> (227.33f, 0.0f), 10);
         juce::Thread::sleep (100);
 
         // Leave a menu open when the host closes the window: the Cutoff knob's right-button menu.
-        move ({ 204.0f, 52.0f + 222.0f + 50.0f });
+        moveMouse (window, { 204.0f, 52.0f + 222.0f + 50.0f });
         xdotool ({ "click", "3" });
     });
 
     const auto run = runHost ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, 60000);
-    user.join();
+    const auto failure = user.finish();
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
@@ -165,6 +184,77 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     const auto text = cutoff.getProperty ("valueText", {}).toString();
     EXPECT_TRUE (text.endsWith ("kHz")) << text;
     EXPECT_NEAR (text.getFloatValue(), 10.0f, 0.6f) << text;
+}
+
+// The engine ran at 500 Hz, then the host bypassed it while the audio goes on: the engine no longer runs,
+// and the curve must follow the Cutoff knob the user turns, not stay where the audio last had it.
+TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("kestrin-bypass-" + juce::Uuid().toString());
+    folder.createDirectory();
+    const auto png = folder.getChildFile ("turned.png");
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+
+    EditorUser user ([] (const juce::String& window)
+    {
+        // Up on the Cutoff knob's dial (its plate starts at y 256 in the editor, the dial 70 px lower).
+        juce::Thread::sleep (800);
+        const juce::Point<float> dial { 204.0f, 330.0f };
+        dragMouse (window, dial, dial - juce::Point<float> (0.0f, 120.0f), 10);
+    });
+
+    // Half a second of audio through the filter, then the host's bypass, which stays on while the editor
+    // is open and the signal plays on.
+    const auto run = runHost ({ bundle(), "--set-text", "Type=LP 12", "--set-text", "Cutoff=500 Hz", "--signal",
+                                "silence", "--seconds", "1", "--automate", "Bypass@24064=1", "--play",
+                                "--open-editor", "6", "--screenshot", png.getFullPathName() },
+                              60000);
+    const auto failure = user.finish();
+
+    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    EXPECT_EQ (parameterNamed (run.json, "Bypass").getProperty ("valueText", {}).toString(), "On");
+    const auto play = run.json.getProperty ("editor", {}).getProperty ("play", {});
+    EXPECT_GT ((int) play.getProperty ("blocksWhileOpen", 0), 0) << "the signal played on";
+
+    // The cutoff the knob was turned to, from its normalised value (20 Hz to 20 kHz, logarithmic).
+    const auto value = (float) (double) parameterNamed (run.json, "Cutoff").getProperty ("value", 0.0);
+    const auto cutoff = 20.0f * std::pow (1000.0f, value);
+    ASSERT_GT (cutoff, 2000.0f) << "the knob was not turned far enough to tell the curves apart";
+
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid()) << png.getFullPathName();
+
+    // Where the two curves part: an octave below the new cutoff, the old one is far down its slope.
+    zephra::ScreenSnapshot snapshot;
+    snapshot.type = 1;
+    snapshot.cutoff = cutoff;
+    snapshot.mix = 100.0f;
+    snapshot.sampleRate = 48000.0;
+    const zephra::ScreenModel model { snapshot, 682.0f, 180.0f };
+    const auto hz = cutoff / 2.0f;
+    const auto x = model.xForFrequency (hz);
+    const auto yNew = model.yForLevel (model.responseDbAt (hz, cutoff));
+    const auto yOld = model.yForLevel (model.responseDbAt (hz, 500.0f));
+    ASSERT_GT (yOld - yNew, 20.0f);
+
+    const juce::Point<int> display { 22, 62 };   // the display's origin in the editor at its base size
+    const auto around = [&] (float y)
+    { return juce::Rectangle<int> (juce::roundToInt (x) - 2, juce::roundToInt (y) - 4, 5, 9) + display; };
+
+    EXPECT_GT (zephra::test::brightPixelsIn (image, around (yNew)), 3) << "the curve at the knob's cutoff";
+    EXPECT_EQ (zephra::test::brightPixelsIn (image, around (yOld)), 0) << "no curve at the last audio's cutoff";
+
+    if (! ::testing::Test::HasFailure())
+        folder.deleteRecursively();
+    else
+        ADD_FAILURE() << "the editor as it closed: " << png.getFullPathName();
 }
 
 TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
@@ -232,13 +322,12 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
     const juce::Point<float> presetField { 396.0f, 25.0f }, firstMatch { 300.0f, 140.0f }, saveKey { 486.0f, 454.0f };
     const juce::Point<float> saveButton { 561.0f, 25.0f }, cutoffKnob { 204.0f, 324.0f };
 
-    juce::String failure;
-    auto user = actInEditorWindow (failure, [&] (const juce::String& window)
+    EditorUser user ([&] (const juce::String& window)
     {
         const auto pause = [] { juce::Thread::sleep (300 * slowdown); };
         const auto clickAt = [&] (juce::Point<float> p)
         {
-            moveTo (window, p);
+            moveMouse (window, p);
             xdotool ({ "click", "1" });
             pause();
         };
@@ -255,7 +344,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         xdotool ({ "key", "Escape" });           // closes the browser
         pause();
 
-        moveTo (window, cutoffKnob);
+        moveMouse (window, cutoffKnob);
 
         for (int notch = 0; notch < 6; ++notch)
             xdotool ({ "click", "4" });
@@ -276,8 +365,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
     });
 
     const auto run = runHost ({ bundle(), "--open-editor", "60" }, 120000);
-    user.join();
-
+    const auto failure = user.finish();
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
 

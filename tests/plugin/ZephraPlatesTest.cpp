@@ -215,19 +215,73 @@ TEST_F (LfoWindowFixture, RendersItsImageOnlyWhenTheKeyChanges)
 
 TEST_F (LfoWindowFixture, TheDotFollowsTheLivePhase)
 {
+    // The engine runs: its block count moves between frames.
+    const auto engineFrame = [this] (float phase)
+    {
+        engine.processor->processedBlocks.fetch_add (1);
+        engine.processor->liveLfoPhase.store (phase);
+        clock += 1.0 / 60.0;
+        window.updateFrame (clock);
+    };
+
     engine.processor->liveLfoRateHz.store (0.0f);
-    engine.processor->liveLfoPhase.store (0.6f);
-    clock += 1.0 / 60.0;
-    window.updateFrame (clock);
+    engineFrame (0.0f);
+    engineFrame (0.6f);
     EXPECT_NEAR (window.getPhase(), 1.6, 1.0e-6) << "a jump backwards into the other drawn cycle";
 
     for (int i = 0; i < 60; ++i)
-    {
-        engine.processor->liveLfoPhase.store (0.7f);
-        clock += 1.0 / 60.0;
-        window.updateFrame (clock);
-    }
+        engineFrame (0.7f);
 
     EXPECT_NEAR (window.getPhase(), 1.7, 1.0e-3) << "pulled in smoothly";
+}
+
+// Bypassed or without audio the engine's LFO stands and its live phase is frozen; a dot running on at the
+// rate and pulled back toward that phase jerked back a quarter cycle at a time, for good.
+TEST_F (LfoWindowFixture, TheDotRestsWhileTheEngineStands)
+{
+    engine.prepare();
+    engine.set ("lfoRate", 5.0f);
+    engine.set ("lfoDepth", 50.0f);
+
+    for (auto bypassed : { true, false })
+    {
+        const auto run = [&] (double seconds, bool withAudio)
+        {
+            std::vector<double> phases;
+
+            for (double end = clock + seconds; clock < end;)
+            {
+                if (withAudio)
+                {
+                    auto block = test::noise (800, 2, 3);
+                    engine.process (block);
+                }
+
+                clock += 1.0 / 60.0;
+                window.updateFrame (clock);
+                phases.push_back (window.getPhase());
+            }
+
+            return phases;
+        };
+
+        engine.set ("bypass", 0.0f);
+        run (0.5, true);
+        ASSERT_TRUE (window.isLive());
+
+        engine.set ("bypass", bypassed ? 1.0f : 0.0f);
+        const auto phases = run (1.0, bypassed);
+        EXPECT_FALSE (window.isLive());
+
+        for (size_t i = 1; i < phases.size(); ++i)
+        {
+            // Forward by less than a frame at 5 Hz (1/12 cycle) plus a little pull; the phase runs over two cycles.
+            auto step = phases[i] - phases[i - 1];
+            step -= 2.0 * std::floor (step / 2.0);
+            EXPECT_LT (step, 0.15) << (bypassed ? "bypassed" : "no audio") << ", frame " << i;
+        }
+
+        EXPECT_EQ (phases.back(), phases[phases.size() - 2]) << "at rest";
+    }
 }
 } // namespace zephra

@@ -1,7 +1,9 @@
 #include "plugin/ui/ZephraScreen.h"
 
+#include "ScreenPixels.h"
 #include "ZephraHarness.h"
 #include "support/GuiHarness.h"
+#include "ui/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +22,18 @@ struct ScreenFixture : ::testing::Test
         screen.setDisplayArea (displayArea);
     }
 
-    /** Runs display frames 1/60 s apart for a while. */
-    void runFrames (double seconds)
+    /** Runs display frames 1/60 s apart for a while, each after a frame's worth of noise through the
+        engine when audio runs (the engine must be prepared then). */
+    void runFrames (double seconds, bool withAudio = false)
     {
         for (double end = clock + seconds; clock < end;)
         {
+            if (withAudio)
+            {
+                auto block = test::noise (800, 2, 5);
+                engine.process (block);
+            }
+
             clock += 1.0 / 60.0;
             screen.updateFrame (clock);
         }
@@ -55,24 +64,80 @@ struct ScreenFixture : ::testing::Test
 };
 } // namespace
 
-TEST_F (ScreenFixture, WithoutAudioTheCurveFollowsTheCutoffKnob)
+TEST_F (ScreenFixture, WithAudioTheCurveFollowsTheEngineAndWithoutItTheKnob)
 {
     start ({ { "cutoff", 500.0f }, { "mix", 100.0f } });
-    ASSERT_FLOAT_EQ (engine.processor->liveCutoffHz.load(), 0.0f) << "no block processed yet";
     runFrames (1.0);
+    EXPECT_FALSE (screen.isLive()) << "no block processed yet";
     EXPECT_NEAR (screen.getShownCutoff(), 500.0f, 0.5f);
 
     const ScreenModel model { screen.getSnapshot(), 682.0f, 180.0f };
-    const auto expected = model.sampleCurve (screen.getShownCutoff());
-    ASSERT_EQ (screen.getCurve().size(), expected.size());
+    EXPECT_EQ (screen.getCurve(), model.sampleCurve (screen.getShownCutoff()));
 
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_FLOAT_EQ (screen.getCurve()[i], expected[i]) << i;
+    // The envelope opens the engine's cutoff above the knob's: the curve shows what the engine does.
+    engine.prepare();
+    engine.set ("envAmount", 100.0f);
+    runFrames (0.5, true);
+    const auto live = engine.processor->liveCutoffHz.load();
+    ASSERT_TRUE (screen.isLive());
+    ASSERT_GT (live, 1000.0f);
+    EXPECT_NEAR (screen.getShownCutoff(), live, live * 0.05f);
+}
 
-    // Once the engine publishes its cutoff the curve follows that, not the knob.
-    engine.processor->liveCutoffHz.store (2000.0f);
-    runFrames (1.0);
-    EXPECT_NEAR (screen.getShownCutoff(), 2000.0f, 1.0f);
+namespace
+{
+struct StaleCase
+{
+    const char* what;
+    bool bypassed;   // else the audio stops
+};
+
+constexpr StaleCase staleCases[] { { "bypassed", true }, { "no audio", false } };
+} // namespace
+
+// Without the engine running its live cutoff is that of audio long gone: the curve follows the knob,
+// after about 100 ms without a processed block, with the screen's 25 ms glide.
+TEST_F (ScreenFixture, WhileTheEngineStandsTheCurveFollowsTheKnob)
+{
+    for (const auto& c : staleCases)
+    {
+        engine.resetToDefaults();   // LP 24 at 20 kHz: a flat line that invites the user to start
+        engine.prepare();
+        runFrames (2.0, true);
+        ASSERT_TRUE (screen.isLive()) << c.what;
+        ASSERT_GT (screen.getHintOpacity(), 0.99f) << c.what;
+
+        engine.set ("bypass", c.bypassed ? 1.0f : 0.0f);
+        runFrames (0.15, c.bypassed);
+        EXPECT_FALSE (screen.isLive()) << c.what;
+
+        engine.set ("cutoff", 5000.0f);
+        runFrames (0.15, c.bypassed);   // six time constants of the glide
+        EXPECT_NEAR (screen.getShownCutoff(), 5000.0f, 50.0f) << c.what;
+
+        const ScreenModel model { screen.getSnapshot(), 682.0f, 180.0f };
+        EXPECT_EQ (screen.getCurve(), model.sampleCurve (screen.getShownCutoff())) << c.what;
+
+        runFrames (2.0, c.bypassed);
+        EXPECT_LT (screen.getHintOpacity(), 0.01f) << c.what << ": the curve is not flat any more";
+
+        engine.set ("bypass", 0.0f);
+    }
+}
+
+TEST_F (ScreenFixture, TheCurveIsSampledOnlyWhenWhatItShowsChanges)
+{
+    start ({ { "cutoff", 1000.0f }, { "mix", 100.0f } });
+    runFrames (0.5);
+    const auto samplings = screen.getCurveSamplings();
+    runFrames (0.5);
+    EXPECT_EQ (screen.getCurveSamplings(), samplings) << "nothing moved";
+
+    engine.set ("resonance", 40.0f);
+    runFrames (0.05);
+    EXPECT_EQ (screen.getCurveSamplings(), samplings + 1) << "once for the new resonance";
+    EXPECT_EQ (screen.getCurve(),
+               (ScreenModel { screen.getSnapshot(), 682.0f, 180.0f }.sampleCurve (screen.getShownCutoff())));
 }
 
 TEST_F (ScreenFixture, SnapshotReadsTheParametersAndAFallbackRate)
@@ -234,13 +299,16 @@ TEST_F (ScreenFixture, BackdropIsRenderedOncePerKey)
 TEST_F (ScreenFixture, TheStillPictureOutlivesTheMovingCurveButNotANewRange)
 {
     start ({ { "lfoDepth", 50.0f }, { "cutoff", 800.0f } });
+    engine.prepare();
+    runFrames (0.2, true);
     corvel::test::paintToImage (screen, 1.0f);
     const auto renders = screen.getStillPicture().getRenderCount();
     const auto before = screen.modulationRange();
+    const auto curve = screen.getCurve();
 
-    // The live cutoff glides: the curve moves over the same backdrop and range.
-    engine.processor->liveCutoffHz.store (2000.0f);
-    runFrames (0.2);
+    // The LFO moves the engine's cutoff: the curve moves over the same backdrop and range.
+    runFrames (0.2, true);
+    EXPECT_NE (screen.getCurve(), curve);
     corvel::test::paintToImage (screen, 1.0f);
     EXPECT_EQ (screen.getStillPicture().getRenderCount(), renders);
 
@@ -273,31 +341,16 @@ TEST_F (ScreenFixture, APaintRecordsOnlyTheColumnsItDrewOverTheFullHeight)
     for (size_t i = 0; i < curve.size(); ++i)
     {
         const auto x = 22 + 2 * static_cast<int> (i);
-        EXPECT_EQ (painted[i], (x >= 100 && x <= 150) ? curve[i] : -1000.0f) << "column " << i;
+        EXPECT_EQ (painted[i].first.y, (x >= 100 && x <= 150) ? curve[i].first.y : -1000.0f) << "column " << i;
     }
 
     paintClipped ({ 300, 50, 50, 40 });    // not the full height: nothing recorded
-    EXPECT_EQ (painted[150], -1000.0f);
+    EXPECT_EQ (painted[150].first.y, -1000.0f);
 
     corvel::test::paintToImage (screen, 1.0f);
     EXPECT_EQ (painted, curve);
     EXPECT_TRUE (curveRepaintArea (curve, painted, displayArea).isEmpty()) << "nothing left to repaint";
 }
-namespace
-{
-/** Pixels brighter than the dark glass inside a box of the painted screen. */
-int brightPixelsIn (const juce::Image& image, juce::Rectangle<int> box)
-{
-    int count = 0;
-
-    for (int y = box.getY(); y < box.getBottom(); ++y)
-        for (int x = box.getX(); x < box.getRight(); ++x)
-            count += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
-
-    return count;
-}
-} // namespace
-
 TEST_F (ScreenFixture, TheReadoutFlipsToTheBeadsLeftNearTheRightEdge)
 {
     for (auto cutoff : { 1000.0f, 18000.0f })
@@ -312,9 +365,67 @@ TEST_F (ScreenFixture, TheReadoutFlipsToTheBeadsLeftNearTheRightEdge)
         const juce::Rectangle<int> left { bead.x - 146, bead.y - 26, 130, 18 };
         const auto flipped = cutoff > 10000.0f;
 
-        EXPECT_GT (brightPixelsIn (image, flipped ? left : right), 20) << cutoff;
-        EXPECT_EQ (brightPixelsIn (image, (flipped ? right : left).getIntersection (displayArea)), 0) << cutoff;
+        EXPECT_GT (test::brightPixelsIn (image, flipped ? left : right), 20) << cutoff;
+        EXPECT_EQ (test::brightPixelsIn (image, (flipped ? right : left).getIntersection (displayArea)), 0) << cutoff;
         corvel::test::mouseExit (screen, {});
+    }
+}
+
+// The bead is the screen's handle: at either end of the axis it sits on the display's edge and must be
+// drawn whole, over the border, with its ring as far out on the outer side as on the inner one.
+TEST_F (ScreenFixture, TheBeadIsDrawnWholeAtBothEdges)
+{
+    for (auto cutoff : { 20.0f, 20000.0f })
+    {
+        start ({ { "cutoff", cutoff }, { "mix", 0.0f } });
+        const auto image = corvel::test::paintToImage (screen);
+        const auto bead = beadOnScreen().toInt();
+        // The ring's upper half, clear of the flat curve through the bead.
+        const juce::Rectangle<int> left { bead.x - 12, bead.y - 12, 10, 9 }, right { bead.x + 3, bead.y - 12, 10, 9 };
+        const auto outside = test::brightPixelsIn (image, cutoff < 100.0f ? left : right);
+        const auto inside = test::brightPixelsIn (image, cutoff < 100.0f ? right : left);
+
+        EXPECT_GT (inside, 5) << cutoff;
+        EXPECT_GE (outside, inside - 2) << cutoff << " Hz: the half past the edge is drawn too";
+    }
+}
+
+TEST_F (ScreenFixture, TheRangeLabelIsNotCoveredByTheBead)
+{
+    // The envelope at 0 puts the range's middle on the cutoff; the ladder's peak lifts the bead to the top.
+    start ({ { "type", 0.0f }, { "cutoff", 1000.0f }, { "resonance", 100.0f }, { "lfoDepth", 50.0f },
+             { "envAmount", 0.0f }, { "mix", 100.0f } });
+    const auto box = screen.rangeLabelBox();
+    const ScreenModel model { screen.getSnapshot(), 682.0f, 180.0f };
+    ASSERT_FALSE (box.isEmpty());
+    EXPECT_FALSE (box.intersects (model.beadBounds()));
+
+    // The text is drawn where the box says.
+    const auto image = corvel::test::paintToImage (screen);
+    EXPECT_GT (test::brightPixelsIn (image, (box + displayArea.getPosition().toFloat()).toNearestInt()), 5);
+}
+
+namespace
+{
+struct Screenshot
+{
+    const char* fileName;
+    int type;
+    float cutoff;
+};
+
+constexpr Screenshot screenshots[] { { "screen-comb-200Hz-80.png", 6, 200.0f },
+                                     { "screen-notch-1kHz-80.png", 5, 1000.0f } };
+} // namespace
+
+// Pictures of the curves that need more than one sample per column, for people to look at.
+TEST_F (ScreenFixture, KeepsPicturesOfCombAndNotch)
+{
+    for (const auto& shot : screenshots)
+    {
+        start ({ { "type", (float) shot.type }, { "cutoff", shot.cutoff }, { "resonance", 80.0f }, { "mix", 100.0f } });
+        runFrames (0.5);
+        EXPECT_TRUE (corvel::test::keepPicture (corvel::test::paintToImage (screen), shot.fileName)) << shot.fileName;
     }
 }
 } // namespace zephra

@@ -39,6 +39,12 @@ HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
     juce::StringArray command (testHostPath());
     command.addArray (arguments);
 
+    // The report is read from a file of its own, where nothing but the host's report can land.
+    const juce::TemporaryFile reportFile (".json");
+
+    if (! arguments.contains ("--report"))
+        command.addArray ({ "--report", reportFile.getFile().getFullPathName() });
+
     juce::ChildProcess process;
 
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -79,7 +85,8 @@ HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
     run.finished = true;
     run.exitCode = (int) process.getExitCode();
     run.output = collected.toString();
-    run.json = findReport (run.output);
+    run.json = reportFile.getFile().existsAsFile() ? juce::JSON::parse (reportFile.getFile().loadFileAsString())
+                                                   : findReport (run.output);
     forwardDiagnostics (run.output);
     return run;
 }

@@ -16,9 +16,10 @@ struct HostRun
     juce::String error() const { return json.getProperty ("error", {}).toString(); }
 };
 
-/** Runs the test host (CORVEL_TEST_HOST) with the given arguments and waits for it. The
-    host prints one JSON object per run; it is found in the output even when stderr text
-    surrounds it. */
+/** Runs the test host (CORVEL_TEST_HOST) with the given arguments and waits for it. The host
+    writes its one JSON report to a temporary file (--report) unless the arguments name one; a
+    run that wrote none (--help, a usage error before the report's file was read) is searched
+    for a report on its output. */
 HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds = 60000);
 
 /** The path of the test host binary built with the tests. */

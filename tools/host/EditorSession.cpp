@@ -2,6 +2,7 @@
 #include "MessagePump.h"
 
 #include "HostError.h"
+#include "LivePlayer.h"
 #include "ScreenGrab.h"
 
 namespace corvel::host
@@ -21,10 +22,29 @@ public:
 
     bool closeRequested = false;
 };
+
+/** Writes what the window shows (or, when the screen cannot be read, the editor's own drawing)
+    as a PNG; answers where the picture came from. */
+juce::String saveScreenshot (juce::Component& editor, const juce::File& file)
+{
+    auto image = grabFromScreen (editor);
+    const juce::String source = image.isValid() ? "screen" : "component";
+
+    if (! image.isValid())
+        image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+    juce::PNGImageFormat png;
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        throw HostError ("cannot write the screenshot " + file.getFullPathName());
+
+    return source;
+}
 }
 
-juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const juce::File& screenshot,
-                      double scale)
+juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& request)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         throw HostError ("no display: set DISPLAY (for example under xvfb-run) to open the editor");
@@ -39,50 +59,80 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, double seconds, const j
     if (editor == nullptr)
         throw HostError ("the plug-in did not create an editor");
 
+    auto* const player = request.player;
+    const auto blocksPlayed = [player] { return player != nullptr ? player->getBlocksProcessed() : 0; };
+
     {
         EditorWindow window (plugin.getName());
         window.setContentNonOwned (editor.get(), true);
         window.setResizable (editor->isResizable(), false);
         window.centreWithSize (window.getWidth(), window.getHeight());
         window.setVisible (true);
+        const auto blocksAtOpen = blocksPlayed();
+        const auto openedAt = juce::Time::getMillisecondCounterHiRes();
+        auto* const messageManager = juce::MessageManager::getInstance();
 
         // A hosted editor follows a size change only once its view is attached to the window, as
         // when a DAW's user drags the window's corner.
-        if (scale > 0.0)
+        if (request.scale > 0.0)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-            editor->setSize (juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+            messageManager->runDispatchLoopUntil (200);
+            editor->setSize (juce::roundToInt (editor->getWidth() * request.scale),
+                             juce::roundToInt (editor->getHeight() * request.scale));
             window.centreWithSize (window.getWidth(), window.getHeight());
         }
 
-        // The session ends when the user closes the window, so a scripted user is not held to a fixed time.
-        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        auto shots = request.timedScreenshots;
+        std::sort (shots.begin(), shots.end(), [] (auto& a, auto& b) { return a.seconds < b.seconds; });
+        auto nextShot = shots.begin();
+        juce::Array<juce::var> taken;
+        const auto elapsed = [openedAt] { return (juce::Time::getMillisecondCounterHiRes() - openedAt) / 1000.0; };
 
-        while (! window.closeRequested && juce::Time::getMillisecondCounterHiRes() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        // The loop runs in short slices, so the close button and the timed screenshots are
+        // answered within a few milliseconds.
+        while (! window.closeRequested && elapsed() < request.seconds)
+        {
+            if (nextShot != shots.end() && elapsed() >= nextShot->seconds)
+            {
+                auto shot = juce::var (new juce::DynamicObject());
+                auto* s = shot.getDynamicObject();
+                s->setProperty ("seconds", elapsed());
+
+                if (player != nullptr)
+                {
+                    s->setProperty ("ppq", player->getPpq());
+                    s->setProperty ("blocks", blocksPlayed() - blocksAtOpen);
+                }
+
+                s->setProperty ("source", saveScreenshot (*editor, nextShot->file));
+                s->setProperty ("file", nextShot->file.getFullPathName());
+                taken.add (shot);
+                ++nextShot;
+                continue;
+            }
+
+            const auto untilNextShot = nextShot != shots.end() ? nextShot->seconds : request.seconds;
+            const auto sliceMs = juce::jlimit (1, 10, (int) std::ceil ((untilNextShot - elapsed()) * 1000.0));
+            messageManager->runDispatchLoopUntil (sliceMs);
+        }
 
         o->setProperty ("width", editor->getWidth());
         o->setProperty ("height", editor->getHeight());
         o->setProperty ("resizable", editor->isResizable());
         o->setProperty ("closedByUser", window.closeRequested);
+        o->setProperty ("seconds", elapsed());
 
-        if (screenshot != juce::File())
+        if (! shots.empty())
+            o->setProperty ("screenshots", taken);
+
+        if (request.screenshot != juce::File())
         {
-            auto image = grabFromScreen (*editor);
-            o->setProperty ("screenshotSource", image.isValid() ? "screen" : "component");
-
-            if (! image.isValid())
-                image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-
-            juce::PNGImageFormat png;
-            screenshot.deleteFile();
-            juce::FileOutputStream stream (screenshot);
-
-            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-                throw HostError ("cannot write the screenshot " + screenshot.getFullPathName());
-
-            o->setProperty ("screenshot", screenshot.getFullPathName());
+            o->setProperty ("screenshotSource", saveScreenshot (*editor, request.screenshot));
+            o->setProperty ("screenshot", request.screenshot.getFullPathName());
         }
+
+        if (player != nullptr)
+            o->setProperty ("play", player->describe (blocksPlayed() - blocksAtOpen));
 
         window.clearContentComponent();
     }

@@ -5,9 +5,12 @@
     Command line: `corvel_host --help` prints it. Work happens in this order:
     load the bundle, apply --layout, --load-state, --set/--set-text, --bypass, --offline,
     --reload; then --info; then processing (--input/--signal); then --save-state and
-    --print-state; then --open-editor.
+    --print-state; then --open-editor (with --play the signal plays again, in real time, while
+    the window is open).
 
-    Output: exactly one JSON object, on one line, on stdout. Keys (present only when the step ran):
+    Output: exactly one JSON object, on one line, on stdout or in the --report file; whatever
+    else writes to stdout while the host runs (JUCE's alert beep, a plug-in's prints) goes to
+    stderr. Keys (present only when the step ran):
     {
       "ok": true | false,
       "error": "message",                       // only when ok is false (also on stderr)
@@ -36,8 +39,12 @@
       "state": { "bytes", "file"?, "hex" | "base64",                 // the host's blob
                  "component": { "bytes", "hex" | "base64" },         // the plug-in's own
                  "controller": { "bytes", "hex" | "base64" } },
-      "editor": { "hasEditor", "opened", "width", "height", "resizable", "closedByUser",
-                  "screenshot"?, "screenshotSource"?: "screen" | "component", "closed",
+      "editor": { "hasEditor", "opened", "width", "height", "resizable", "closedByUser", "seconds",
+                  "screenshots"?: [ { "seconds", "ppq"?, "blocks"?, "source", "file" } ],
+                  "screenshot"?, "screenshotSource"?: "screen" | "component",
+                  "play"?: { "sampleRate", "blocksWhileOpen", "blocks", "samples", "lateBlocks",
+                             "signalLoops", "bpm", "playing", "ppq" },               // --play
+                  "closed",
                   "parameters": [ { "name", "paramID", "value", "valueText" } ] }
     }
     The state blob is JUCE's host form: XML "VST3PluginState" with the base64 (JUCE's own
@@ -49,12 +56,15 @@
 #include "EditorSession.h"
 #include "HostError.h"
 #include "HostOptions.h"
+#include "LivePlayer.h"
 #include "PluginSession.h"
+#include "ReportOutput.h"
 #include "StreamRunner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+#include <optional>
 
 namespace corvel::host
 {
@@ -197,13 +207,20 @@ void run (const HostOptions& options, juce::DynamicObject& report)
     }
 
     if (options.editorSeconds >= 0.0)
-        report.setProperty ("editor", showEditor (session.plugin(), options.editorSeconds, options.screenshot,
-                                                        options.editorScale));
-}
+    {
+        EditorRequest request;
+        request.seconds = options.editorSeconds;
+        request.scale = options.editorScale;
+        request.screenshot = options.screenshot;
+        request.timedScreenshots = options.timedScreenshots;
 
-void print (const juce::var& report)
-{
-    std::cout << juce::JSON::toString (report, true).toStdString() << std::endl;
+        std::optional<LivePlayer> player;
+
+        if (options.play)
+            request.player = &player.emplace (session, options);
+
+        report.setProperty ("editor", showEditor (session.plugin(), request));
+    }
 }
 }
 }
@@ -217,11 +234,12 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
+    const ReportOutput output;
     const auto parsed = parseCommandLine (args);
 
     if (parsed.options.help)
     {
-        std::cout << usageText() << std::flush;
+        output.printToStandardOutput (usageText());
         return 0;
     }
 
@@ -229,11 +247,21 @@ int main (int argc, char* argv[])
     auto* o = report.getDynamicObject();
     o->setProperty ("ok", false); // first key of the report
 
+    const auto print = [&]
+    {
+        if (output.write (report, parsed.options.report))
+            return true;
+
+        std::cerr << "corvel_host: error: cannot write the report to "
+                  << parsed.options.report.getFullPathName() << std::endl;
+        return false;
+    };
+
     const auto fail = [&] (const juce::String& message, int code)
     {
         o->setProperty ("ok", false);
         o->setProperty ("error", message);
-        print (report);
+        print();
         std::cerr << "corvel_host: error: " << message << std::endl;
         return code;
     };
@@ -260,6 +288,5 @@ int main (int argc, char* argv[])
     }
 
     o->setProperty ("ok", true);
-    print (report);
-    return 0;
+    return print() ? 0 : exitFailure;
 }

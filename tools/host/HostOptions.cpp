@@ -183,6 +183,21 @@ ParseResult parseCommandLine (const juce::StringArray& args)
         else if (arg == "--open-editor")               number (arg, o.editorSeconds);
         else if (arg == "--editor-scale")              number (arg, o.editorScale);
         else if (arg == "--screenshot")                o.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (next (arg));
+        else if (arg == "--screenshot-at")
+        {
+            const auto text = next (arg);
+            juce::String seconds, file;
+            TimedScreenshot shot;
+
+            if (! splitAssignment (text, seconds, file) || ! parseNumber (seconds, shot.seconds) || shot.seconds < 0.0
+                || file.isEmpty())
+                error = "--screenshot-at: expected SECONDS=FILE.png, got " + text;
+
+            shot.file = juce::File::getCurrentWorkingDirectory().getChildFile (file);
+            o.timedScreenshots.push_back (shot);
+        }
+        else if (arg == "--play")                      o.play = true;
+        else if (arg == "--report")                    o.report = juce::File::getCurrentWorkingDirectory().getChildFile (next (arg));
         else if (arg.startsWith ("--"))                error = "unknown option " + arg;
         else if (o.bundle == juce::File())             o.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
         else                                           error = "more than one bundle given: " + arg;
@@ -200,8 +215,26 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             error = "give either --input or --signal, not both";
         else if (o.editorScale < 0.0)
             error = "--editor-scale must not be negative";
-        else if (o.screenshot != juce::File() && o.editorSeconds < 0.0)
-            o.editorSeconds = 0.5;
+        else if (o.play && ! o.wantsProcessing())
+            error = "--play needs a signal: give --signal or --input";
+
+        if (error.isEmpty())
+        {
+            auto lastShot = 0.0;
+
+            for (auto& shot : o.timedScreenshots)
+                lastShot = std::max (lastShot, shot.seconds);
+
+            if (o.editorSeconds >= 0.0 && lastShot > o.editorSeconds)
+                error = "--screenshot-at: the editor is open only " + juce::String (o.editorSeconds) + " s";
+            else if (o.editorSeconds < 0.0 && ! o.timedScreenshots.empty())
+                o.editorSeconds = lastShot + 0.1;
+            else if (o.screenshot != juce::File() && o.editorSeconds < 0.0)
+                o.editorSeconds = 0.5;
+
+            if (o.play && o.editorSeconds < 0.0)
+                error = "--play plays while the editor is open: give --open-editor";
+        }
 
         // Specs are checked here so a mistyped one never costs a plug-in load.
         BlockSizes blockSizes;
@@ -226,7 +259,8 @@ juce::String usageText()
 {
     return R"(usage: corvel_host <bundle.vst3> [options]
 
-Loads the VST3 bundle with JUCE's VST3 hosting and prints one JSON object to stdout.
+Loads the VST3 bundle with JUCE's VST3 hosting and prints one JSON object to stdout (or to
+the --report file); anything else that writes to stdout goes to stderr instead.
 With no action given, --info is assumed.
 
 Report
@@ -264,7 +298,13 @@ After processing
   --open-editor SECONDS    open the editor in a window, run the message loop, close it
                            (sooner when the user closes the window)
   --editor-scale S         the host sizes the editor to S times its opening size
-  --screenshot FILE.png    snapshot of the editor (opens it for 0.5 s unless given)
+  --screenshot FILE.png    snapshot of the editor when it closes (opens it for 0.5 s unless given)
+  --screenshot-at S=FILE   snapshot S seconds after the window opened (repeatable)
+  --play                   while the editor is open, play the signal (--signal or --input, looped)
+                           in real time from the host's audio thread, with the play head running
+
+Output
+  --report FILE            write the JSON report to FILE instead of standard output
 
 Exit codes: 0 success, 1 failure (message in "error" and on stderr), 2 usage error.
 )";

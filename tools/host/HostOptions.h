@@ -37,6 +37,13 @@ struct TransportSettings
 
 enum class ResetMode { reset, reprepare };
 
+/** A screenshot taken while the editor is open: `--screenshot-at SECONDS=FILE`. */
+struct TimedScreenshot
+{
+    double seconds = 0.0;                // after the window opened
+    juce::File file;
+};
+
 /** Everything one run of the host is asked to do, parsed from the command line. */
 struct HostOptions
 {
@@ -72,6 +79,10 @@ struct HostOptions
     double editorSeconds = -1.0;         // below 0: no editor
     double editorScale = 0.0;            // above 0: the host sizes the editor to this factor
     juce::File screenshot;
+    std::vector<TimedScreenshot> timedScreenshots;
+    bool play = false;                   // the signal plays in real time while the editor is open
+
+    juce::File report;                   // unset: the report goes to standard output
 
     bool wantsProcessing() const { return inputWav != juce::File() || signal.isNotEmpty(); }
 };

@@ -20,10 +20,16 @@ public:
             samplePosition += numSamples;
     }
 
+    /** The transport position in quarter notes. */
+    double getPpq() const noexcept
+    {
+        return settings.ppqStart + (double) samplePosition / sampleRate * settings.bpm / 60.0;
+    }
+
     juce::Optional<PositionInfo> getPosition() const override
     {
         const auto seconds = (double) samplePosition / sampleRate;
-        const auto ppq = settings.ppqStart + seconds * settings.bpm / 60.0;
+        const auto ppq = getPpq();
         const auto quartersPerBar = settings.numerator * 4.0 / settings.denominator;
 
         PositionInfo info;

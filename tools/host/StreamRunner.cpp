@@ -22,7 +22,7 @@ struct ResolvedAutomation
     float value;
 };
 
-juce::AudioBuffer<float> loadInput (const HostOptions& options, int inputChannels, double sampleRate)
+juce::AudioBuffer<float> readSource (const HostOptions& options, int inputChannels, double sampleRate)
 {
     juce::String error;
 
@@ -79,6 +79,19 @@ juce::var measure (const juce::AudioBuffer<float>& output)
 }
 }
 
+juce::AudioBuffer<float> loadSignal (const HostOptions& options, int inputChannels, double sampleRate)
+{
+    auto input = readSource (options, inputChannels, sampleRate);
+
+    // A mono source feeds every input channel; otherwise the channel counts must agree, so a
+    // test never runs on a silently dropped or invented channel.
+    if (inputChannels > 0 && input.getNumChannels() != 1 && input.getNumChannels() != inputChannels)
+        throw HostError ("the signal has " + juce::String (input.getNumChannels())
+                         + " channels but the main input has " + juce::String (inputChannels));
+
+    return input;
+}
+
 juce::var runStream (PluginSession& session, const HostOptions& options)
 {
     auto& plugin = session.plugin();
@@ -92,13 +105,7 @@ juce::var runStream (PluginSession& session, const HostOptions& options)
     if (! blockSizes.parse (options.blocks, error))
         throw HostError (error);
 
-    const auto input = loadInput (options, inputChannels, sampleRate);
-
-    // A mono source feeds every input channel; otherwise the channel counts must agree, so a
-    // test never runs on a silently dropped or invented channel.
-    if (inputChannels > 0 && input.getNumChannels() != 1 && input.getNumChannels() != inputChannels)
-        throw HostError ("the signal has " + juce::String (input.getNumChannels())
-                         + " channels but the main input has " + juce::String (inputChannels));
+    const auto input = loadSignal (options, inputChannels, sampleRate);
 
     std::vector<ResolvedAutomation> automation;
 

@@ -8,4 +8,8 @@ namespace corvel::host
     host's audio thread would, while the calling (message) thread keeps its loop running.
     Returns the "process" report. */
 juce::var runStream (PluginSession& session, const HostOptions& options);
+
+/** The signal the options name (--input or --signal), checked against the main input's channel
+    count: a mono source feeds every input channel, any other count must match. */
+juce::AudioBuffer<float> loadSignal (const HostOptions& options, int inputChannels, double sampleRate);
 }
