@@ -158,6 +158,7 @@ private:
     void layoutChrome (juce::Rectangle<int> area);
     void applyResolvedSkin();
     bool isCornerDragged() const;
+    juce::Rectangle<int> parentAreaInOwnUnits() const;
     float applyContentTransform();
     void pinGraphicsLibrariesOnce();
 
