@@ -46,6 +46,7 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSize() override;
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
 
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
