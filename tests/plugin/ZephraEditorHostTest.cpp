@@ -1,7 +1,9 @@
 // The editor as a host opens it: through the built bundle, in a real window under X, driven with
 // xdotool. Skipped without a display.
 
+#include "EditorProbes.h"
 #include "plugin/ui/ScreenModel.h"
+#include "support/Artefacts.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -134,39 +137,102 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     EXPECT_NEAR (text.getFloatValue(), 10.0f, 0.6f) << text;
 }
 
-TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
+TEST (EditorInHost, ScreenshotsAtFourInterfaceSizes)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display with a window manager";
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("kestrin-editor-" + juce::Uuid().toString());
-    folder.createDirectory();
-
     struct SizeCase
     {
         const char* scale;
+        const char* percent;
         int width, height;
     };
-    const SizeCase cases[] { { "0.75", 615, 465 }, { "1", 820, 620 }, { "2", 1640, 1240 } };
+    const SizeCase cases[] { { "0.6", "60", 492, 372 }, { "1", "100", 820, 620 }, { "1.25", "125", 1025, 775 },
+                             { "2", "200", 1640, 1240 } };
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
     for (const auto& c : cases)
     {
-        const auto png = folder.getChildFile (juce::String ("editor-") + c.scale + ".png");
+        SCOPED_TRACE (c.scale);
+        const auto png = corvel::test::artefactFolder().getChildFile (juce::String ("editor-") + c.percent + ".png");
         const auto run = runHost ({ bundle(), "--editor-scale", c.scale, "--open-editor", "1", "--screenshot",
                                     png.getFullPathName() });
         ASSERT_TRUE (run.succeeded()) << run.output;
 
         const auto editor = run.json.getProperty ("editor", {});
-        EXPECT_EQ ((int) editor.getProperty ("width", 0), c.width) << c.scale;
-        EXPECT_EQ ((int) editor.getProperty ("height", 0), c.height) << c.scale;
+        EXPECT_EQ ((int) editor.getProperty ("width", 0), c.width);
+        EXPECT_EQ ((int) editor.getProperty ("height", 0), c.height);
+        EXPECT_EQ (editor.getProperty ("screenshotSource", {}).toString(), "screen");
 
         const auto image = juce::ImageFileFormat::loadFrom (png);
         ASSERT_TRUE (image.isValid()) << png.getFullPathName();
-        EXPECT_EQ (image.getWidth(), c.width) << c.scale;
+        ASSERT_EQ (image.getWidth(), c.width);
+        zephra::test::expectLayoutProbes (image, (float) c.width / 820.0f);
     }
+}
 
-    folder.deleteRecursively();
+TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+    const auto folder = corvel::test::artefactFolder();
+
+    // What the LFO plate looks like with the square shape when no menu was ever open.
+    const auto expectedPng = folder.getChildFile ("menu-closed-expected.png");
+    const auto expectedRun = runHost ({ bundle(), "--set-text", "LFO Shape=Square", "--open-editor", "1",
+                                        "--screenshot", expectedPng.getFullPathName() });
+    ASSERT_TRUE (expectedRun.succeeded()) << expectedRun.output;
+
+    // The LFO Shape menu opens below its dropdown at (36, 458), 104 x 30, with 30 px items: the fifth,
+    // "Square", lies below the editor's window, so the menu covers the plate down to the window's edge. The
+    // pointer stays on the chosen item, off the editor, so no pointer event reaches the editor afterwards.
+    juce::String failure;
+    std::thread user ([&]
+    {
+        const auto window = findEditorWindow();
+
+        if (window.isEmpty())
+        {
+            failure = "no editor window appeared";
+            return;
+        }
+
+        juce::Thread::sleep (500);
+        xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " 88 473", false));
+        xdotool ({ "click", "1" });
+        juce::Thread::sleep (400);
+        xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " 88 620", false));
+        juce::Thread::sleep (100);
+        xdotool ({ "click", "1" });
+    });
+
+    const auto png = folder.getChildFile ("menu-closed.png");
+    const auto run = runHost ({ bundle(), "--open-editor", "2.2", "--screenshot", png.getFullPathName() });
+    user.join();
+
+    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    ASSERT_EQ (parameterNamed (run.json, "LFO Shape").getProperty ("valueText", {}).toString(), "Square") << run.output;
+
+    const auto shot = juce::ImageFileFormat::loadFrom (png), expected = juce::ImageFileFormat::loadFrom (expectedPng);
+    ASSERT_TRUE (shot.isValid() && expected.isValid());
+
+    // Where the menu lay over the plate: under the dropdown, left of the LFO window, above the footer.
+    const juce::Rectangle<int> covered (36, 492, 118, 76);
+    int differing = 0;
+
+    for (int y = covered.getY(); y < covered.getBottom(); ++y)
+        for (int x = covered.getX(); x < covered.getRight(); ++x)
+        {
+            const auto a = shot.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            differing += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                     std::abs (a.getBlue() - b.getBlue()) }) > 24 ? 1 : 0;
+        }
+
+    EXPECT_LT (differing, covered.getWidth() * covered.getHeight() / 100) << "of " << covered.getWidth() * covered.getHeight();
 }
