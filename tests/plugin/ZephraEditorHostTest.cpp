@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace
@@ -57,6 +58,37 @@ juce::String findEditorWindow()
     return {};
 }
 
+juce::String xy (juce::Point<float> p)
+{
+    return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
+}
+
+/** Runs the host while a user, on a thread of its own, waits for the editor's window and then acts on it. */
+corvel::test::HostRun runHostWhileUserActs (const juce::StringArray& arguments,
+                                            const std::function<void (const juce::String& window)>& act,
+                                            juce::String& failure)
+{
+    std::thread user ([&]
+    {
+        const auto window = findEditorWindow();
+
+        if (window.isEmpty())
+            failure = "no editor window appeared";
+        else
+            act (window);
+    });
+
+    auto run = runHost (arguments, 60000);
+    user.join();
+    return run;
+}
+
+/** Moves the pointer to a point of the editor's window. */
+void moveTo (const juce::String& window, juce::Point<float> p)
+{
+    xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+}
+
 juce::var parameterNamed (const juce::var& report, const juce::String& name)
 {
     if (auto* list = report.getProperty ("editor", {}).getProperty ("parameters", {}).getArray())
@@ -67,10 +99,6 @@ juce::var parameterNamed (const juce::var& report, const juce::String& name)
     return {};
 }
 
-juce::String xy (juce::Point<float> p)
-{
-    return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
-}
 } // namespace
 
 TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
@@ -90,20 +118,12 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     ASSERT_TRUE (displayLock.isHeld());
 
     juce::String failure;
-    std::thread user ([&]
+    const auto act = [&bead] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (500);   // let the first frames run, so the screen knows its bead
-        const auto move = [&] (juce::Point<float> p)
+        const auto move = [&window] (juce::Point<float> p)
         {
-            xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " " + xy (p), false));
+            moveTo (window, p);
             juce::Thread::sleep (60);
         };
 
@@ -121,10 +141,9 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
         // Leave a menu open when the host closes the window: the Cutoff knob's right-button menu.
         move ({ 204.0f, 52.0f + 222.0f + 50.0f });
         xdotool ({ "click", "3" });
-    });
+    };
 
-    const auto run = runHost ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, 60000);
-    user.join();
+    const auto run = runHostWhileUserActs ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, act, failure);
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
@@ -192,28 +211,20 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     // "Square", lies below the editor's window, so the menu covers the plate down to the window's edge. The
     // pointer stays on the chosen item, off the editor, so no pointer event reaches the editor afterwards.
     juce::String failure;
-    std::thread user ([&]
+    const auto act = [] (const juce::String& window)
     {
-        const auto window = findEditorWindow();
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (500);
-        xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " 88 473", false));
+        moveTo (window, { 88.0f, 473.0f });
         xdotool ({ "click", "1" });
         juce::Thread::sleep (400);
-        xdotool (juce::StringArray::fromTokens ("mousemove --window " + window + " 88 620", false));
+        moveTo (window, { 88.0f, 620.0f });
         juce::Thread::sleep (100);
         xdotool ({ "click", "1" });
-    });
+    };
 
     const auto png = folder.getChildFile ("menu-closed.png");
-    const auto run = runHost ({ bundle(), "--open-editor", "2.2", "--screenshot", png.getFullPathName() });
-    user.join();
+    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", "2.2", "--screenshot", png.getFullPathName() },
+                                           act, failure);
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
