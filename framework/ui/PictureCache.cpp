@@ -32,8 +32,7 @@ std::vector<Surface>& surfacesBeingPainted()
 } // namespace
 
 PictureCache::ScopedSurface::ScopedSurface (const juce::Graphics& graphics, const juce::Component& owner,
-                                            juce::Point<int> areaOrigin, float pixelsPerUnit,
-                                            juce::Point<float> offset)
+                                            juce::Point<int> areaOrigin, float pixelsPerUnit, juce::Point<float> offset)
 {
     surfacesBeingPainted().push_back ({ &graphics, &owner, areaOrigin, pixelsPerUnit, offset });
 }
@@ -49,8 +48,7 @@ juce::Point<float> PictureCache::deviceOrigin (const juce::Graphics& g, const ju
 
     for (auto it = surfaces.rbegin(); it != surfaces.rend(); ++it)
         if (it->graphics == &g)
-            return (it->owner->getLocalPoint (&component, juce::Point<float>()) - it->areaOrigin.toFloat())
-                       * it->scale
+            return (it->owner->getLocalPoint (&component, juce::Point<float>()) - it->areaOrigin.toFloat()) * it->scale
                    + it->offset;
 
     // In the window. Between the component and the window there may be a scaling transform (an editor scaled
@@ -112,8 +110,13 @@ void PictureCache::makeImage (juce::Rectangle<int> area, float deviceScale, juce
     pictureKey = key;
 
     const auto extent = [deviceScale] (int units, float unitOffset)
-    { return static_cast<float> (units) * deviceScale + unitOffset; };
-    const auto onWholePixel = [] (float pixels) { return std::abs (pixels - std::round (pixels)) <= offsetTolerance; };
+    {
+        return static_cast<float> (units) * deviceScale + unitOffset;
+    };
+    const auto onWholePixel = [] (float pixels)
+    {
+        return std::abs (pixels - std::round (pixels)) <= offsetTolerance;
+    };
     const auto right = extent (area.getWidth(), offset.x), bottom = extent (area.getHeight(), offset.y);
     const auto pixelWidth = juce::jmax (1, static_cast<int> (std::ceil (right - offsetTolerance)));
     const auto pixelHeight = juce::jmax (1, static_cast<int> (std::ceil (bottom - offsetTolerance)));

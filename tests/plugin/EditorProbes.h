@@ -88,21 +88,29 @@ inline void expectLayoutProbes (const juce::Image& image, float size)
     if (size >= 1.0f)
     {
         for (const auto hz : { 100.0f, 1000.0f, 10000.0f })
-            EXPECT_GT (brightest (image, gridColumn (hz, 0.0f), size), brightest (image, gridColumn (hz, 3.0f), size) + 0.03f)
+            EXPECT_GT (brightest (image, gridColumn (hz, 0.0f), size),
+                       brightest (image, gridColumn (hz, 3.0f), size) + 0.03f)
                 << hz << " Hz";
     }
 
     // The LFO window's glass meets its well's rim without a dark seam: no pixel row at the window's top edge and
     // no column at its right edge is darker than both of its neighbours across the edge.
-    const auto brightnessOf = [&image] (juce::Point<int> p) { return image.getPixelAt (p.x, p.y).getPerceivedBrightness(); };
+    const auto brightnessOf = [&image] (juce::Point<int> p)
+    {
+        return image.getPixelAt (p.x, p.y).getPerceivedBrightness();
+    };
     const auto isSeam = [&] (juce::Point<int> p, juce::Point<int> across)
-    { return brightnessOf (p) + 0.02f < std::min (brightnessOf (p - across), brightnessOf (p + across)); };
+    {
+        return brightnessOf (p) + 0.02f < std::min (brightnessOf (p - across), brightnessOf (p + across));
+    };
     const auto top = (int) std::floor (458.0f * size), right = (int) std::ceil (294.0f * size) - 1;
 
     for (const auto step : { 0, 1 })
     {
-        EXPECT_FALSE (isSeam ({ (int) (233.0f * size), top + step }, { 0, 1 })) << "LFO window, top, row " << top + step;
-        EXPECT_FALSE (isSeam ({ right - step, (int) (497.0f * size) }, { 1, 0 })) << "LFO window, right, column " << right - step;
+        EXPECT_FALSE (isSeam ({ (int) (233.0f * size), top + step }, { 0, 1 }))
+            << "LFO window, top, row " << top + step;
+        EXPECT_FALSE (isSeam ({ right - step, (int) (497.0f * size) }, { 1, 0 }))
+            << "LFO window, right, column " << right - step;
     }
 }
 } // namespace zephra::test

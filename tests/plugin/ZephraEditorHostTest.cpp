@@ -68,15 +68,16 @@ corvel::test::HostRun runHostWhileUserActs (const juce::StringArray& arguments,
                                             const std::function<void (const juce::String& window)>& act,
                                             juce::String& failure)
 {
-    std::thread user ([&]
-    {
-        const auto window = findEditorWindow();
+    std::thread user (
+        [&]
+        {
+            const auto window = findEditorWindow();
 
-        if (window.isEmpty())
-            failure = "no editor window appeared";
-        else
-            act (window);
-    });
+            if (window.isEmpty())
+                failure = "no editor window appeared";
+            else
+                act (window);
+        });
 
     auto run = runHost (arguments, 60000);
     user.join();
@@ -143,7 +144,8 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
         xdotool ({ "click", "3" });
     };
 
-    const auto run = runHostWhileUserActs ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, act, failure);
+    const auto run = runHostWhileUserActs ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, act,
+                                           failure);
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
@@ -167,8 +169,9 @@ TEST (EditorInHost, ScreenshotsAtFourInterfaceSizes)
         const char* percent;
         int width, height;
     };
-    const SizeCase cases[] { { "0.6", "60", 492, 372 }, { "1", "100", 820, 620 }, { "1.25", "125", 1025, 775 },
-                             { "2", "200", 1640, 1240 } };
+    const SizeCase cases[] {
+        { "0.6", "60", 492, 372 }, { "1", "100", 820, 620 }, { "1.25", "125", 1025, 775 }, { "2", "200", 1640, 1240 }
+    };
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
@@ -242,8 +245,12 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
         {
             const auto a = shot.getPixelAt (x, y), b = expected.getPixelAt (x, y);
             differing += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                     std::abs (a.getBlue() - b.getBlue()) }) > 24 ? 1 : 0;
+                                     std::abs (a.getBlue() - b.getBlue()) })
+                                 > 24
+                             ? 1
+                             : 0;
         }
 
-    EXPECT_LT (differing, covered.getWidth() * covered.getHeight() / 100) << "of " << covered.getWidth() * covered.getHeight();
+    EXPECT_LT (differing, covered.getWidth() * covered.getHeight() / 100)
+        << "of " << covered.getWidth() * covered.getHeight();
 }

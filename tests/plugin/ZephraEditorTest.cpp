@@ -148,11 +148,13 @@ TEST_F (EditorFixture, PicturesLookAsPaintingStraightAtFractionalSizes)
         editor->liveResize = false;
 
         auto& plates = editor->getPlates();
-        juce::Component* const stills[] { &plates.getLfoWindow(), &editor->getOutputStrip(), &editor->getScreen(), &plates };
+        juce::Component* const stills[] { &plates.getLfoWindow(), &editor->getOutputStrip(), &editor->getScreen(),
+                                          &plates };
 
         for (auto* still : stills)
         {
-            const auto area = editor->getLocalArea (still, still->getLocalBounds()).getIntersection (cached.getBounds());
+            const auto area =
+                editor->getLocalArea (still, still->getLocalBounds()).getIntersection (cached.getBounds());
             EXPECT_LE (largestDifference (cached, straight, area), 12) << still->getName() << " " << area.toString();
         }
     }

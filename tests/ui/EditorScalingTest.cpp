@@ -266,7 +266,10 @@ TEST_F (EditorScaling, AHostScaledWrapperIsMeasuredInTheEditorsOwnUnits)
         ResizeCounter resizes;
         e.addComponentListener (&resizes);
         const auto hostSize = [hostScale] (int w, int h)
-        { return juce::Point<int> (juce::roundToInt ((float) w * hostScale), juce::roundToInt ((float) h * hostScale)); };
+        {
+            return juce::Point<int> (juce::roundToInt ((float) w * hostScale),
+                                     juce::roundToInt ((float) h * hostScale));
+        };
 
         // The host's window drifts to 1000 x 620 editor units and does not follow the snap back to the ratio.
         const auto drift = hostSize (1000, 620);

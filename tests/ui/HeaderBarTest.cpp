@@ -228,7 +228,9 @@ TEST (InstrumentTitle, ShrinksFromTwentySixAndNeverBelowSeventeen)
     const juce::ScopedJuceInitialiser_GUI gui;
     const juce::String title ("filter");
     const auto widthAt = [&title] (float size)
-    { return (int) std::ceil (juce::GlyphArrangement::getStringWidth (titleFont (size, 800.0f), title)); };
+    {
+        return (int) std::ceil (juce::GlyphArrangement::getStringWidth (titleFont (size, 800.0f), title));
+    };
 
     EXPECT_EQ (HeaderBar::instrumentTitleSize (1000, title), 26.0f);
     EXPECT_EQ (HeaderBar::instrumentTitleSize (widthAt (26.0f), title), 26.0f);
