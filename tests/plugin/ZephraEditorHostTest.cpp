@@ -84,6 +84,21 @@ corvel::test::HostRun runHostWhileUserActs (const juce::StringArray& arguments,
     return run;
 }
 
+/** Waits until a popup menu's window is shown (JUCE names it "menu"), or until none is; answers whether it came
+    to that within ten seconds. */
+bool waitForMenu (bool shown)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        if (xdotool ({ "search", "--onlyvisible", "--name", "^menu$" }).isNotEmpty() == shown)
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
+
 /** Moves the pointer to a point of the editor's window. */
 void moveTo (const juce::String& window, juce::Point<float> p)
 {
@@ -214,19 +229,30 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     // "Square", lies below the editor's window, so the menu covers the plate down to the window's edge. The
     // pointer stays on the chosen item, off the editor, so no pointer event reaches the editor afterwards.
     juce::String failure;
-    const auto act = [] (const juce::String& window)
+    const auto act = [&failure] (const juce::String& window)
     {
         juce::Thread::sleep (500);
         moveTo (window, { 88.0f, 473.0f });
         xdotool ({ "click", "1" });
+
+        if (! waitForMenu (true))
+        {
+            failure = "the LFO Shape menu did not open";
+            return;
+        }
+
+        // A menu takes no click in its first quarter of a second.
         juce::Thread::sleep (400);
         moveTo (window, { 88.0f, 620.0f });
-        juce::Thread::sleep (100);
+        juce::Thread::sleep (150);
         xdotool ({ "click", "1" });
+
+        if (! waitForMenu (false))
+            failure = "the LFO Shape menu did not close";
     };
 
     const auto png = folder.getChildFile ("menu-closed.png");
-    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", "2.2", "--screenshot", png.getFullPathName() },
+    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", "3.5", "--screenshot", png.getFullPathName() },
                                            act, failure);
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
