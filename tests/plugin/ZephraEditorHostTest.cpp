@@ -84,13 +84,34 @@ corvel::test::HostRun runHostWhileUserActs (const juce::StringArray& arguments,
     return run;
 }
 
-/** Waits until a popup menu's window is shown (JUCE names it "menu"), or until none is; answers whether it came
-    to that within ten seconds. */
-bool waitForMenu (bool shown)
+/** The windows that the X server shows now. */
+juce::StringArray visibleWindows()
 {
-    for (int attempt = 0; attempt < 200; ++attempt)
+    return juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" }));
+}
+
+/** Waits until a window that was not among `before` shows (a popup menu's); answers it, or nothing after the
+    given time. */
+juce::String waitForNewWindow (const juce::StringArray& before, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 50)
     {
-        if (xdotool ({ "search", "--onlyvisible", "--name", "^menu$" }).isNotEmpty() == shown)
+        for (const auto& id : visibleWindows())
+            if (id.isNotEmpty() && ! before.contains (id))
+                return id;
+
+        juce::Thread::sleep (50);
+    }
+
+    return {};
+}
+
+/** Waits until a window no longer shows; answers whether it went within ten seconds. */
+bool waitUntilGone (const juce::String& window)
+{
+    for (int waited = 0; waited < 10000; waited += 50)
+    {
+        if (! visibleWindows().contains (window))
             return true;
 
         juce::Thread::sleep (50);
@@ -231,11 +252,20 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     juce::String failure;
     const auto act = [&failure] (const juce::String& window)
     {
-        juce::Thread::sleep (500);
-        moveTo (window, { 88.0f, 473.0f });
-        xdotool ({ "click", "1" });
+        // A slow start (a sanitizer build on a busy machine) can miss the first click: the dropdown is clicked
+        // until its menu shows.
+        juce::String menu;
 
-        if (! waitForMenu (true))
+        for (int attempt = 0; attempt < 5 && menu.isEmpty(); ++attempt)
+        {
+            juce::Thread::sleep (500);
+            const auto before = visibleWindows();
+            moveTo (window, { 88.0f, 473.0f });
+            xdotool ({ "click", "1" });
+            menu = waitForNewWindow (before, 3000);
+        }
+
+        if (menu.isEmpty())
         {
             failure = "the LFO Shape menu did not open";
             return;
@@ -247,12 +277,12 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
         juce::Thread::sleep (150);
         xdotool ({ "click", "1" });
 
-        if (! waitForMenu (false))
+        if (! waitUntilGone (menu))
             failure = "the LFO Shape menu did not close";
     };
 
     const auto png = folder.getChildFile ("menu-closed.png");
-    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", "3.5", "--screenshot", png.getFullPathName() },
+    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", "6", "--screenshot", png.getFullPathName() },
                                            act, failure);
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
