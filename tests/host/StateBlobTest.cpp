@@ -120,13 +120,10 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
         { "foreign root", blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"1024\"/></SNAPSHOT>"), 64.0 / 4096.0, 0.5 },
         { "random bytes", random, 64.0 / 4096.0, 0.5 },
         { "truncated", juce::MemoryBlock (good.getData(), good.getSize() - 20), 64.0 / 4096.0, 0.5 },
-        { "negative version",
-          blobOf ("<CORVEL_STATE stateVersion=\"-2147483648\"><PARAM id=\"delay\" value=\"1024\"/></CORVEL_STATE>"),
+        { "negative version", blobOf ("<CORVEL_STATE stateVersion=\"-2147483648\"><PARAM id=\"delay\" value=\"1024\"/></CORVEL_STATE>"),
           0.25, 0.5 },
-        { "nan value",
-          blobOf ("<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"delay\" value=\"1024\"/>"
-                  "<PARAM id=\"gain\" value=\"nan\"/></CORVEL_STATE>"),
-          0.25, 0.5 },
+        { "nan value", blobOf ("<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"delay\" value=\"1024\"/>"
+                               "<PARAM id=\"gain\" value=\"nan\"/></CORVEL_STATE>"), 0.25, 0.5 },
         { "missing parameter", good, 0.25, 0.5 },
     };
 

@@ -244,8 +244,8 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
             drawGlassWell (g, { 20.0f, 20.0f, 60.0f, 24.0f }, 0);
-            drawValueText (g, { 20.0f, 20.0f, 60.0f, 24.0f }, "-6.0", 13.5f, "dB", 1.0f, juce::Justification::centred,
-                           colours::pearlBright);
+            drawValueText (g, { 20.0f, 20.0f, 60.0f, 24.0f }, "-6.0", 13.5f, "dB", 1.0f,
+                           juce::Justification::centred, colours::pearlBright);
             drawTrackedCaption (g, "Peak", 100.0f, 80.0f, 11.5f, 0.92f, 65.6f);
             drawBead (g, { 40.0f, 120.0f }, 1, 6.5f, true, {}, 0.0f);
             drawBead (g, { 80.0f, 120.0f }, 0, 6.0f, false, "2", 0.0f);
