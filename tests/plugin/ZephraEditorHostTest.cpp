@@ -84,6 +84,15 @@ corvel::test::HostRun runHostWhileUserActs (const juce::StringArray& arguments,
     return run;
 }
 
+/** How many times slower than the release build a sanitizer build answers: a scripted user waits that much
+    longer for it. */
+constexpr int slowdown =
+#if defined(__SANITIZE_ADDRESS__)
+    3;
+#else
+    1;
+#endif
+
 /** The windows that the X server shows now. */
 juce::StringArray visibleWindows()
 {
@@ -256,13 +265,13 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
         // until its menu shows.
         juce::String menu;
 
-        for (int attempt = 0; attempt < 5 && menu.isEmpty(); ++attempt)
+        for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
         {
             juce::Thread::sleep (500);
             const auto before = visibleWindows();
             moveTo (window, { 88.0f, 473.0f });
             xdotool ({ "click", "1" });
-            menu = waitForNewWindow (before, 3000);
+            menu = waitForNewWindow (before, 5000 * slowdown);
         }
 
         if (menu.isEmpty())
@@ -272,7 +281,7 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
         }
 
         // A menu takes no click in its first quarter of a second.
-        juce::Thread::sleep (400);
+        juce::Thread::sleep (400 * slowdown);
         moveTo (window, { 88.0f, 620.0f });
         juce::Thread::sleep (150);
         xdotool ({ "click", "1" });
@@ -282,7 +291,8 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     };
 
     const auto png = folder.getChildFile ("menu-closed.png");
-    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", "6", "--screenshot", png.getFullPathName() },
+    const auto run = runHostWhileUserActs ({ bundle(), "--open-editor", juce::String (6 * slowdown), "--screenshot",
+                                             png.getFullPathName() },
                                            act, failure);
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
