@@ -99,14 +99,26 @@ juce::StringArray visibleWindows()
     return juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" }));
 }
 
-/** Waits until a window that was not among `before` shows (a popup menu's); answers it, or nothing after the
-    given time. */
-juce::String waitForNewWindow (const juce::StringArray& before, int milliseconds)
+/** Where a window lies on the screen; empty when xdotool cannot tell. */
+juce::Rectangle<int> screenBounds (const juce::String& window)
+{
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window })))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+             values["HEIGHT"].getIntValue() };
+}
+
+/** Waits until a window that was not among `before` shows with its top-left corner in `cornerArea` (a popup
+    menu's, not a window of a test that runs beside this one); answers it, or nothing after the given time. */
+juce::String waitForNewWindow (const juce::StringArray& before, juce::Rectangle<int> cornerArea, int milliseconds)
 {
     for (int waited = 0; waited < milliseconds; waited += 50)
     {
         for (const auto& id : visibleWindows())
-            if (id.isNotEmpty() && ! before.contains (id))
+            if (id.isNotEmpty() && ! before.contains (id) && cornerArea.contains (screenBounds (id).getPosition()))
                 return id;
 
         juce::Thread::sleep (50);
@@ -271,7 +283,9 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
             const auto before = visibleWindows();
             moveTo (window, { 88.0f, 473.0f });
             xdotool ({ "click", "1" });
-            menu = waitForNewWindow (before, 5000 * slowdown);
+            const auto dropdownBottomLeft = screenBounds (window).getPosition() + juce::Point<int> (36, 488);
+            menu = waitForNewWindow (before, juce::Rectangle<int> (40, 40).withCentre (dropdownBottomLeft),
+                                     5000 * slowdown);
         }
 
         if (menu.isEmpty())
