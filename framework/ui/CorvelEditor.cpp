@@ -5,7 +5,9 @@
 #include "framework/ui/Icons.h"
 #include "framework/ui/ControlHelpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace corvel
 {
@@ -30,7 +32,12 @@ constexpr int areaSide = 14, areaTopBottom = 4;
 constexpr float bezelCorner = 14.0f;
 constexpr float gripDotDiameter = 2.4f;
 
-int liveEditors = 0;
+/** The open editors of the process: a skin chosen in one of them is shown by all, since the themes are shared. */
+std::vector<CorvelEditor*>& openEditors()
+{
+    static std::vector<CorvelEditor*> editors;
+    return editors;
+}
 
 /** A base-size length at a scale, rounded to the nearest pixel. */
 int scaledSize (int baseLength, double scale)
@@ -174,7 +181,7 @@ CorvelEditor::CorvelEditor (CorvelProcessor& p, const juce::String& shortName, A
     lookAndFeel->applyThemeColours();
     setLookAndFeel (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    ++liveEditors;
+    openEditors().push_back (this);
 
     addAndMakeVisible (content);
     content.addAndMakeVisible (header);
@@ -212,7 +219,10 @@ CorvelEditor::~CorvelEditor()
 {
     setLookAndFeel (nullptr);
 
-    if (--liveEditors == 0)
+    auto& editors = openEditors();
+    editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());
+
+    if (editors.empty())
     {
         // Menus still open hold the look-and-feel that goes with the last editor; they close first.
         juce::PopupMenu::dismissAllActiveMenus();
@@ -222,7 +232,7 @@ CorvelEditor::~CorvelEditor()
 
 int CorvelEditor::getLiveEditorCount() noexcept
 {
-    return liveEditors;
+    return static_cast<int> (openEditors().size());
 }
 
 void CorvelEditor::pinGraphicsLibrariesOnce()
@@ -368,9 +378,13 @@ void CorvelEditor::skinChosen (Skin skin)
 
     applyResolvedSkin();
     lookAndFeel->applyThemeColours();
-    content.resized();
-    sendLookAndFeelChange();
-    content.repaint();
+
+    for (auto* open : openEditors())
+    {
+        open->content.resized(); // the bezel comes or goes with the skin
+        open->sendLookAndFeelChange();
+        open->content.repaint();
+    }
 }
 
 //==============================================================================
@@ -514,9 +528,8 @@ void CorvelEditor::settleSize()
     {
         fitPending = false;
 
-        if (auto* parent = getParentComponent())
-            if (parent->getLocalBounds() != getBounds())
-                setBounds (parent->getLocalBounds());
+        if (const auto parentArea = parentAreaInOwnUnits(); ! parentArea.isEmpty() && parentArea != getBounds())
+            setBounds (parentArea);
     }
 
     const auto w = getWidth(), h = getHeight();
@@ -554,6 +567,16 @@ void CorvelEditor::interfaceSizeChosen (float scale)
     setSize (scaledSize (baseWidth, s), scaledSize (baseHeight, s));
 }
 
+juce::Rectangle<int> CorvelEditor::parentAreaInOwnUnits() const
+{
+    // A host's scale reaches the editor as a transform on it (the plug-in wrapper's setScaleFactor), so the
+    // parent measures the editor's size times that scale: sizes are compared only in the editor's own units.
+    if (auto* parent = getParentComponent())
+        return getLocalArea (parent, parent->getLocalBounds().toFloat()).withZeroOrigin().toNearestInt();
+
+    return {};
+}
+
 void CorvelEditor::parentSizeChanged()
 {
     hostSizeTimer.startTimer (hostSizeDelayMs);
@@ -563,12 +586,11 @@ void CorvelEditor::hostSizeCheck()
 {
     hostSizeTimer.stopTimer();
 
-    auto* parent = getParentComponent();
-
-    if (parent == nullptr || liveResize)
+    if (getParentComponent() == nullptr || liveResize)
         return;
 
-    const auto pw = parent->getWidth(), ph = parent->getHeight();
+    const auto parentArea = parentAreaInOwnUnits();
+    const auto pw = parentArea.getWidth(), ph = parentArea.getHeight();
     const auto w = getWidth(), h = getHeight();
 
     if (std::abs (pw - w) <= hostSizeTolerance && std::abs (ph - h) <= hostSizeTolerance)

@@ -159,6 +159,7 @@ private:
     void applyResolvedSkin();
     bool isCornerDragged() const;
     void spareTheFooterItems();
+    juce::Rectangle<int> parentAreaInOwnUnits() const;
     float applyContentTransform();
     void pinGraphicsLibrariesOnce();
 

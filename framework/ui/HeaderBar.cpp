@@ -390,6 +390,19 @@ void HeaderBar::paintMirel (juce::Graphics& g)
                             juce::jmax (outline.getHeight() - 1.0f, 0.0f), 4.0f, 1.0f);
 }
 
+float HeaderBar::instrumentTitleSize (int availableWidth, const juce::String& title)
+{
+    // Below 17 the extra-bold title fills in and stops reading as a word: a title that still does not fit is
+    // drawn at 17 and runs on.
+    constexpr float largest = 26.0f, smallest = 17.0f;
+    auto size = largest;
+
+    while (size > smallest && availableWidth < ceilWidth (titleFont (size, 800.0f), title))
+        size -= 1.0f;
+
+    return size;
+}
+
 void HeaderBar::paintInstrument (juce::Graphics& g)
 {
     const auto& t = theme();
@@ -404,15 +417,7 @@ void HeaderBar::paintInstrument (juce::Graphics& g)
     const auto title = productCategory (shortName).toLowerCase();
     const auto available = static_cast<int> (static_cast<float> (previousButton.getX() - 16) - titleX);
 
-    auto size = 26.0f;
-    auto font = titleFont (size, 800.0f);
-
-    while (available < ceilWidth (font, title) && size > 16.0f)
-    {
-        size -= 1.0f;
-        font = titleFont (size, 800.0f);
-    }
-
+    const auto font = titleFont (instrumentTitleSize (available, title), 800.0f);
     g.setFont (font);
     g.setColour (t.text);
     drawTextLine (g, title, juce::roundToInt (titleX),

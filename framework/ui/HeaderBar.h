@@ -105,6 +105,9 @@ public:
     void showTextPrompt (const juce::String& title, const juce::String& initialText, const juce::String& okText,
                          std::function<void (const juce::String&)> onOk);
 
+    /** The instrument skin's title size: the largest from 26 down to 17 at which the title fits the width. */
+    static float instrumentTitleSize (int availableWidth, const juce::String& title);
+
     /** The interface sizes the settings menu offers, as scale factors of the base size. */
     static constexpr float interfaceSizes[] { 0.75f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
 

@@ -1,9 +1,9 @@
 #include "framework/ui/PictureCache.h"
 
 #include "framework/ui/CorvelEditor.h"
-#include "framework/ui/Plates.h"
 
 #include <cmath>
+#include <vector>
 
 namespace corvel::mirel
 {
@@ -11,7 +11,66 @@ namespace
 {
 constexpr float scaleTolerance = 0.001f; // a picture is copied pixel for pixel only at its own scale
 constexpr float largestScale = 8.0f;     // beyond this a picture costs more memory than it saves time
+constexpr float offsetTolerance = 0.01f; // device pixels: less moves no edge by a level
+
+/** A picture being painted: its graphics, the component it shows and where its pixel grid lies. */
+struct Surface
+{
+    const juce::Graphics* graphics;
+    const juce::Component* owner;
+    juce::Point<int> areaOrigin; // component units
+    float scale;                 // image pixels per component unit
+    juce::Point<float> offset;   // image pixels from the image's corner to the area's
+};
+
+/** The pictures being painted now, innermost last: a picture may be painted while another one is. */
+std::vector<Surface>& surfacesBeingPainted()
+{
+    static std::vector<Surface> surfaces;
+    return surfaces;
+}
 } // namespace
+
+PictureCache::ScopedSurface::ScopedSurface (const juce::Graphics& graphics, const juce::Component& owner,
+                                            juce::Point<int> areaOrigin, float pixelsPerUnit, juce::Point<float> offset)
+{
+    surfacesBeingPainted().push_back ({ &graphics, &owner, areaOrigin, pixelsPerUnit, offset });
+}
+
+PictureCache::ScopedSurface::~ScopedSurface()
+{
+    surfacesBeingPainted().pop_back();
+}
+
+juce::Point<float> PictureCache::deviceOrigin (const juce::Graphics& g, const juce::Component& component)
+{
+    const auto& surfaces = surfacesBeingPainted();
+
+    for (auto it = surfaces.rbegin(); it != surfaces.rend(); ++it)
+        if (it->graphics == &g)
+            return (it->owner->getLocalPoint (&component, juce::Point<float>()) - it->areaOrigin.toFloat()) * it->scale
+                   + it->offset;
+
+    // In the window. Between the component and the window there may be a scaling transform (an editor scaled
+    // by its host), so the device scale per unit of the top-level component is the context's device scale
+    // divided by that transform's scale.
+    const auto* top = component.getTopLevelComponent();
+
+    if (top == nullptr)
+        return {};
+
+    const auto deviceScale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    const auto origin = top->getLocalPoint (&component, juce::Point<float>());
+    const auto unit = top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).x - origin.x;
+    return origin * (unit > 0.0f ? deviceScale / unit : deviceScale);
+}
+
+juce::Point<float> PictureCache::subPixelOffset (const juce::Graphics& g, const juce::Component& component,
+                                                 juce::Rectangle<int> area, float deviceScale)
+{
+    const auto corner = deviceOrigin (g, component) + area.getPosition().toFloat() * deviceScale;
+    return { corner.x - std::floor (corner.x), corner.y - std::floor (corner.y) };
+}
 
 std::uint64_t PictureCache::makeKey (std::initializer_list<std::int64_t> values) noexcept
 {
@@ -34,37 +93,61 @@ bool PictureCache::isCacheable (juce::Component& component, juce::Rectangle<int>
     return editor == nullptr || ! editor->liveResize;
 }
 
-bool PictureCache::matches (juce::Rectangle<int> area, float deviceScale, std::uint64_t key) const noexcept
+bool PictureCache::matches (juce::Rectangle<int> area, float deviceScale, juce::Point<float> offset,
+                            std::uint64_t key) const noexcept
 {
     return image.isValid() && area == pictureArea && std::abs (scale - deviceScale) <= scaleTolerance
-           && pictureKey == key;
+           && std::abs (offset.x - pictureOffset.x) <= offsetTolerance
+           && std::abs (offset.y - pictureOffset.y) <= offsetTolerance && pictureKey == key;
 }
 
-void PictureCache::makeImage (juce::Rectangle<int> area, float deviceScale, std::uint64_t key)
+void PictureCache::makeImage (juce::Rectangle<int> area, float deviceScale, juce::Point<float> offset,
+                              std::uint64_t key)
 {
     pictureArea = area;
+    pictureOffset = offset;
     scale = deviceScale;
     pictureKey = key;
 
-    const auto pixels = [deviceScale] (int units)
+    const auto extent = [deviceScale] (int units, float unitOffset)
     {
-        return juce::jmax (1, static_cast<int> (std::ceil (static_cast<float> (units) * deviceScale)));
+        return static_cast<float> (units) * deviceScale + unitOffset;
     };
-    const auto pixelWidth = pixels (area.getWidth());
-    const auto pixelHeight = pixels (area.getHeight());
+    const auto onWholePixel = [] (float pixels)
+    {
+        return std::abs (pixels - std::round (pixels)) <= offsetTolerance;
+    };
+    const auto right = extent (area.getWidth(), offset.x), bottom = extent (area.getHeight(), offset.y);
+    const auto pixelWidth = juce::jmax (1, static_cast<int> (std::ceil (right - offsetTolerance)));
+    const auto pixelHeight = juce::jmax (1, static_cast<int> (std::ceil (bottom - offsetTolerance)));
+
+    // An area whose edges fall between pixels leaves its edge pixels partly covered: only an alpha channel lets
+    // them blend with what lies under the picture as painting straight would, so only an area on whole pixels
+    // is kept without one.
+    const auto withoutAlpha = opaque && onWholePixel (offset.x) && onWholePixel (offset.y) && onWholePixel (right)
+                              && onWholePixel (bottom);
+    const auto format = withoutAlpha ? juce::Image::RGB : juce::Image::ARGB;
 
     // A picture of the same pixel size reuses its image, cleared: painting leaves earlier pixels under whatever
-    // is transparent, and at fractional scales the last column is only partly covered.
-    if (image.isValid() && image.getWidth() == pixelWidth && image.getHeight() == pixelHeight)
+    // is transparent.
+    if (image.isValid() && image.getWidth() == pixelWidth && image.getHeight() == pixelHeight
+        && image.getFormat() == format)
         image.clear (image.getBounds());
     else
-        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        image = juce::Image (format, pixelWidth, pixelHeight, true);
 }
 
-void PictureCache::blit (juce::Graphics& g, juce::Component& component) const
+void PictureCache::blit (juce::Graphics& g) const
 {
+    // The image's corner lies on the whole device pixel at or before the area's corner, so its pixels are
+    // copied onto the surface's pixels one for one. The picture was clipped to its area as it was painted, so
+    // the copy needs no clip of its own, which would cover the partly covered edge pixels a second time; and it
+    // is always copied whole.
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (pictureArea);
-    drawImageSnapped (g, component, image, pictureArea.getPosition().toFloat(), scale);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image,
+                            juce::AffineTransform::scale (1.0f / scale)
+                                .translated (pictureArea.getPosition().toFloat() - pictureOffset / scale),
+                            false);
 }
 } // namespace corvel::mirel

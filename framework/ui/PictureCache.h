@@ -10,16 +10,18 @@ namespace corvel::mirel
 /** A still picture of a component (the part under its moving parts) painted once into an image at the window's
     own device scale and from then on copied pixel for pixel, in place of painting it again on every frame.
 
-    The picture covers an area of the component, by default all of it. It is painted anew when that area, the
-    device scale or the owner's key changes: the key folds together whatever else the picture shows (a finish, a
-    skin, a text, a version the owner moves). During a live resize, whose every step has another device scale,
-    the picture is painted straight into the window instead, so no image is made per step.
+    The picture covers an area of the component, by default all of it. Its pixels are the window's pixels: the
+    picture is painted with the area's sub-pixel offset in the window, so what it shows lands exactly where
+    painting it straight would put it. It is painted anew when that area, its offset, the device scale or the
+    owner's key changes: the key folds together whatever else the picture shows (a finish, a skin, a text, a
+    version the owner moves). During a live resize, whose every step has another device scale, the picture is
+    painted straight into the window instead, so no image is made per step.
 */
 class PictureCache
 {
 public:
     /** An opaque picture (one that covers every pixel of its area) is kept without an alpha channel, which makes
-        it cheaper to copy.
+        it cheaper to copy, wherever its area lies on whole device pixels.
     */
     explicit PictureCache (bool opaquePicture = false) noexcept : opaque (opaquePicture) {}
 
@@ -40,18 +42,23 @@ public:
             return;
         }
 
-        if (! matches (area, deviceScale, key))
+        const auto offset = subPixelOffset (g, component, area, deviceScale);
+
+        if (! matches (area, deviceScale, offset, key))
         {
-            makeImage (area, deviceScale, key);
+            makeImage (area, deviceScale, offset, key);
             juce::Graphics picture (image);
             picture.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
                                                                       static_cast<float> (-area.getY()))
-                                      .scaled (deviceScale));
+                                      .scaled (deviceScale)
+                                      .translated (offset));
+            picture.reduceClipRegion (area);
+            const ScopedSurface surface (picture, component, area.getPosition(), deviceScale, offset);
             paintPicture (picture);
             ++renderCount;
         }
 
-        blit (g, component);
+        blit (g);
     }
 
     /** The picture of the component's whole bounds. */
@@ -60,6 +67,11 @@ public:
     {
         draw (g, component, component.getLocalBounds(), key, std::forward<PaintPicture> (paintPicture));
     }
+
+    /** Where the origin of `component` lies in device pixels of the surface that `g` draws into: in the picture
+        that `g` paints, when it paints one, else in the window. Pixel-snapped drawing keeps to this grid.
+    */
+    static juce::Point<float> deviceOrigin (const juce::Graphics& g, const juce::Component& component);
 
     /** Folds the numbers a picture depends on into one key. */
     static std::uint64_t makeKey (std::initializer_list<std::int64_t> values) noexcept;
@@ -70,13 +82,29 @@ public:
     const juce::Image& getImage() const noexcept { return image; }
 
 private:
+    /** Marks `graphics` as painting a picture of `owner`'s area for as long as it lives. */
+    class ScopedSurface
+    {
+    public:
+        ScopedSurface (const juce::Graphics& graphics, const juce::Component& owner, juce::Point<int> areaOrigin,
+                       float scale, juce::Point<float> offset);
+        ~ScopedSurface();
+
+        ScopedSurface (const ScopedSurface&) = delete;
+        ScopedSurface& operator= (const ScopedSurface&) = delete;
+    };
+
     static bool isCacheable (juce::Component& component, juce::Rectangle<int> area, float deviceScale);
-    bool matches (juce::Rectangle<int> area, float deviceScale, std::uint64_t key) const noexcept;
-    void makeImage (juce::Rectangle<int> area, float deviceScale, std::uint64_t key);
-    void blit (juce::Graphics& g, juce::Component& component) const;
+    static juce::Point<float> subPixelOffset (const juce::Graphics& g, const juce::Component& component,
+                                              juce::Rectangle<int> area, float deviceScale);
+    bool matches (juce::Rectangle<int> area, float deviceScale, juce::Point<float> offset,
+                  std::uint64_t key) const noexcept;
+    void makeImage (juce::Rectangle<int> area, float deviceScale, juce::Point<float> offset, std::uint64_t key);
+    void blit (juce::Graphics& g) const;
 
     juce::Image image;
     juce::Rectangle<int> pictureArea; // component units
+    juce::Point<float> pictureOffset; // device pixels from the image's corner to the area's, each in [0, 1)
     float scale = 0.0f;               // image pixels per component unit
     std::uint64_t pictureKey = 0;
     int renderCount = 0;

@@ -1,6 +1,7 @@
 #include "framework/ui/Plates.h"
 
 #include "framework/ui/CorvelEditor.h"
+#include "framework/ui/PictureCache.h"
 
 #include <cmath>
 
@@ -56,19 +57,15 @@ void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce
     if (! image.isValid() || ! (scale > 0.0f))
         return;
 
-    // Device pixels are counted from the window's corner. Between the component and the window there may be
-    // a scaling transform (an editor scaled by its host), so the device scale per unit of the top-level
-    // component is the context's device scale divided by that transform's scale.
+    // Device pixels of the surface drawn into: the window's, or those of the picture being painted.
     const auto deviceScale = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
-    const auto* top = component.getTopLevelComponent();
-    const auto origin = top != nullptr ? top->getLocalPoint (&component, juce::Point<float>()) : juce::Point<float>();
-    const auto unit = top != nullptr ? top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).x - origin.x : 1.0f;
-    const auto topScale = unit > 0.0f ? deviceScale / unit : deviceScale;
-    const auto deviceOrigin = origin * topScale;
+    const auto deviceOrigin = PictureCache::deviceOrigin (g, component);
 
+    // Halves round up, not away from zero: a picture's grid is the window's moved by whole pixels, and a point
+    // must land on the same pixel in both, on either side of a grid's origin.
     const auto snap = [deviceScale] (float units, float originPixels)
     {
-        return (std::round (originPixels + units * deviceScale) - originPixels) / deviceScale;
+        return (std::floor (originPixels + units * deviceScale + 0.5f) - originPixels) / deviceScale;
     };
 
     // An image is drawn at the current colour's opacity; a plate is always drawn whole.

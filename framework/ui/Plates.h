@@ -35,7 +35,7 @@ float holdPlateScale (float deviceScale, bool liveResize, float& storedScale, fl
 float plateRenderScale (juce::Graphics& g, juce::Component& component, float lo, float hi);
 
 /** Draws an image rendered at `scale` pixels per unit at 1/scale, its top-left corner moved onto a whole device
-    pixel of the window so that blitting does not blur it.
+    pixel of the surface drawn into (the window, or the picture being painted) so that blitting does not blur it.
 */
 void drawImageSnapped (juce::Graphics& g, juce::Component& component, const juce::Image& image,
                        juce::Point<float> topLeft, float scale);

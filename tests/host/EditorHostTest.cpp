@@ -1,3 +1,4 @@
+#include "tests/support/Artefacts.h"
 #include "tests/support/DisplayLock.h"
 #include "tests/support/HostRunner.h"
 
@@ -5,24 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
 using corvel::test::runHost;
 
 const juce::String bundle { CORVEL_TEST_PRODUCT_BUNDLE };
-
-/** Screenshots are kept next to the test homes in the build folder, for people to look at. */
-juce::File artefactFolder()
-{
-    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
-    const auto base = temp != nullptr ? juce::File (juce::String (temp)).getParentDirectory()
-                                      : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto folder = base.getChildFile ("artefacts");
-    folder.createDirectory();
-    return folder;
-}
 
 /** The host's saved state with the product's "uiScale" replaced: the host wraps the component state (the
     product's own blob, with whatever the wrapper appends after it) in base 64 inside an XML blob. */
@@ -74,7 +62,7 @@ protected:
 
 TEST_F (TestBundleEditor, OpensAtTheStoredInterfaceSizeAndIsPhotographed)
 {
-    const auto folder = artefactFolder();
+    const auto folder = corvel::test::artefactFolder();
     const auto baseState = folder.getChildFile ("test-product-state.bin");
     const auto saved = runHost ({ bundle, "--save-state", baseState.getFullPathName() });
     ASSERT_TRUE (saved.succeeded()) << saved.output;

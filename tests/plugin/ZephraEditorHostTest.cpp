@@ -1,9 +1,11 @@
 // The editor as a host opens it: through the built bundle, in a real window under X, driven with
 // xdotool. Skipped without a display.
 
+#include "EditorProbes.h"
 #include "ScreenPixels.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ScreenModel.h"
+#include "support/Artefacts.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
 #include "support/TemporaryHome.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -142,6 +145,54 @@ float storedValue (const juce::File& preset, const juce::String& id)
 
     return std::numeric_limits<float>::quiet_NaN();
 }
+
+/** The windows that the X server shows now. */
+juce::StringArray visibleWindows()
+{
+    return juce::StringArray::fromLines (xdotool ({ "search", "--onlyvisible", "--name", "^" }));
+}
+
+/** Where a window lies on the screen; empty when xdotool cannot tell. */
+juce::Rectangle<int> screenBounds (const juce::String& window)
+{
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (xdotool ({ "getwindowgeometry", "--shell", window })))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+             values["HEIGHT"].getIntValue() };
+}
+
+/** Waits until a window that was not among `before` shows with its top-left corner in `cornerArea` (a popup
+    menu's, not a window of a test that runs beside this one); answers it, or nothing after the given time. */
+juce::String waitForNewWindow (const juce::StringArray& before, juce::Rectangle<int> cornerArea, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 50)
+    {
+        for (const auto& id : visibleWindows())
+            if (id.isNotEmpty() && ! before.contains (id) && cornerArea.contains (screenBounds (id).getPosition()))
+                return id;
+
+        juce::Thread::sleep (50);
+    }
+
+    return {};
+}
+
+/** Waits until a window no longer shows; answers whether it went within ten seconds. */
+bool waitUntilGone (const juce::String& window)
+{
+    for (int waited = 0; waited < 10000; waited += 50)
+    {
+        if (! visibleWindows().contains (window))
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return false;
+}
 } // namespace
 
 TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
@@ -257,41 +308,41 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
         ADD_FAILURE() << "the editor as it closed: " << png.getFullPathName();
 }
 
-TEST (EditorInHost, ScreenshotsAtThreeInterfaceSizes)
+TEST (EditorInHost, ScreenshotsAtFourInterfaceSizes)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display with a window manager";
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("kestrin-editor-" + juce::Uuid().toString());
-    folder.createDirectory();
-
     struct SizeCase
     {
         const char* scale;
+        const char* percent;
         int width, height;
     };
-    const SizeCase cases[] { { "0.75", 615, 465 }, { "1", 820, 620 }, { "2", 1640, 1240 } };
+    const SizeCase cases[] {
+        { "0.6", "60", 492, 372 }, { "1", "100", 820, 620 }, { "1.25", "125", 1025, 775 }, { "2", "200", 1640, 1240 }
+    };
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
     for (const auto& c : cases)
     {
-        const auto png = folder.getChildFile (juce::String ("editor-") + c.scale + ".png");
+        SCOPED_TRACE (c.scale);
+        const auto png = corvel::test::artefactFolder().getChildFile (juce::String ("editor-") + c.percent + ".png");
         const auto run = runHost ({ bundle(), "--editor-scale", c.scale, "--open-editor", "1", "--screenshot",
                                     png.getFullPathName() });
         ASSERT_TRUE (run.succeeded()) << run.output;
 
         const auto editor = run.json.getProperty ("editor", {});
-        EXPECT_EQ ((int) editor.getProperty ("width", 0), c.width) << c.scale;
-        EXPECT_EQ ((int) editor.getProperty ("height", 0), c.height) << c.scale;
+        EXPECT_EQ ((int) editor.getProperty ("width", 0), c.width);
+        EXPECT_EQ ((int) editor.getProperty ("height", 0), c.height);
+        EXPECT_EQ (editor.getProperty ("screenshotSource", {}).toString(), "screen");
 
         const auto image = juce::ImageFileFormat::loadFrom (png);
         ASSERT_TRUE (image.isValid()) << png.getFullPathName();
-        EXPECT_EQ (image.getWidth(), c.width) << c.scale;
+        ASSERT_EQ (image.getWidth(), c.width);
+        zephra::test::expectLayoutProbes (image, (float) c.width / 820.0f);
     }
-
-    folder.deleteRecursively();
 }
 
 TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoadedPresetAlone)
@@ -377,4 +428,89 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         const auto cutoff = storedValue (saved, "cutoff");
         EXPECT_GT (cutoff, 1100.0f) << saved.getFileName();   // the wheel turned the loaded preset's cutoff up
     }
+}
+
+TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+    const auto folder = corvel::test::artefactFolder();
+
+    // What the LFO plate looks like with the square shape when no menu was ever open.
+    const auto expectedPng = folder.getChildFile ("menu-closed-expected.png");
+    const auto expectedRun = runHost ({ bundle(), "--set-text", "LFO Shape=Square", "--open-editor", "1",
+                                        "--screenshot", expectedPng.getFullPathName() });
+    ASSERT_TRUE (expectedRun.succeeded()) << expectedRun.output;
+
+    // The LFO Shape menu opens below its dropdown at (36, 458), 104 x 30, with 30 px items: the fifth,
+    // "Square", lies below the editor's window, so the menu covers the plate down to the window's edge. The
+    // pointer stays on the chosen item, off the editor, so no pointer event reaches the editor afterwards.
+    EditorUser user ([] (const juce::String& window) -> juce::String
+    {
+        // A slow start (a sanitizer build on a busy machine) can miss the first click: the dropdown is clicked
+        // until its menu shows.
+        juce::String menu;
+
+        for (int attempt = 0; attempt < 3 && menu.isEmpty(); ++attempt)
+        {
+            juce::Thread::sleep (500);
+            const auto before = visibleWindows();
+            moveMouse (window, { 88.0f, 473.0f });
+            xdotool ({ "click", "1" });
+            const auto dropdownBottomLeft = screenBounds (window).getPosition() + juce::Point<int> (36, 488);
+            menu = waitForNewWindow (before, juce::Rectangle<int> (40, 40).withCentre (dropdownBottomLeft),
+                                     5000 * slowdown);
+        }
+
+        if (menu.isEmpty())
+        {
+            failure = "the LFO Shape menu did not open";
+            return;
+        }
+
+        // A menu takes no click in its first quarter of a second.
+        juce::Thread::sleep (400 * slowdown);
+        moveMouse (window, { 88.0f, 620.0f });
+        juce::Thread::sleep (150);
+        xdotool ({ "click", "1" });
+
+        if (! waitUntilGone (menu))
+            failure = "the LFO Shape menu did not close";
+    };
+
+    const auto png = folder.getChildFile ("menu-closed.png");
+    EditorUser user (act);
+    const auto run = runHost ({ bundle(), "--open-editor", juce::String (6 * slowdown), "--screenshot",
+                                png.getFullPathName() },
+                              60000);
+    const auto noWindow = user.finish();
+
+    ASSERT_TRUE (noWindow.isEmpty()) << noWindow;
+    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    ASSERT_EQ (parameterNamed (run.json, "LFO Shape").getProperty ("valueText", {}).toString(), "Square") << run.output;
+
+    const auto shot = juce::ImageFileFormat::loadFrom (png), expected = juce::ImageFileFormat::loadFrom (expectedPng);
+    ASSERT_TRUE (shot.isValid() && expected.isValid());
+
+    // Where the menu lay over the plate: under the dropdown, left of the LFO window, above the footer.
+    const juce::Rectangle<int> covered (36, 492, 118, 76);
+    int differing = 0;
+
+    for (int y = covered.getY(); y < covered.getBottom(); ++y)
+        for (int x = covered.getX(); x < covered.getRight(); ++x)
+        {
+            const auto a = shot.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            differing += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                     std::abs (a.getBlue() - b.getBlue()) })
+                                 > 24
+                             ? 1
+                             : 0;
+        }
+
+    EXPECT_LT (differing, covered.getWidth() * covered.getHeight() / 100)
+        << "of " << covered.getWidth() * covered.getHeight();
 }

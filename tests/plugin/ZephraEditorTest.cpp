@@ -1,5 +1,6 @@
 #include "plugin/ui/ZephraEditor.h"
 
+#include "EditorProbes.h"
 #include "ZephraHarness.h"
 #include "framework/ui/Knob.h"
 #include "framework/ui/Surfaces.h"
@@ -100,12 +101,64 @@ TEST_F (EditorFixture, FinishComesFromTheStateAndSurvivesReopening)
     EXPECT_EQ (editor->getPlates().getFinish(), corvel::mirel::Finish::black);
 }
 
+namespace
+{
+/** The interface sizes the pixel tests cover: the smallest, the base, fractional ones and a whole one. */
+constexpr float interfaceSizes[] { 0.6f, 1.0f, 1.1f, 1.25f, 1.3f, 2.0f };
+
+/** Shows the editor at an interface size, its resize settled, and answers its picture at device scale 1. */
+juce::Image paintAtSize (corvel::CorvelEditor& editor, float size)
+{
+    editor.interfaceSizeChosen (size);
+    editor.settleSize();
+    return corvel::test::paintToImage (editor);
+}
+
+int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    auto largest = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()) });
+        }
+
+    return largest;
+}
+} // namespace
+
 TEST_F (EditorFixture, PaintsAtEveryScale)
 {
-    for (auto scale : corvel::test::paintScales)
+    for (const auto size : interfaceSizes)
     {
-        const auto image = corvel::test::paintToImage (*editor, scale);
-        EXPECT_TRUE (corvel::test::pixelAt (image, { 400.0f, 300.0f }, scale).isOpaque()) << scale;
+        SCOPED_TRACE (size);
+        test::expectLayoutProbes (paintAtSize (*editor, size), size);
+    }
+}
+
+TEST_F (EditorFixture, PicturesLookAsPaintingStraightAtFractionalSizes)
+{
+    for (const auto size : { 1.1f, 1.25f, 1.3f })
+    {
+        SCOPED_TRACE (size);
+        const auto cached = paintAtSize (*editor, size);
+        editor->liveResize = true; // while a resize is live, every picture is painted straight into the window
+        const auto straight = corvel::test::paintToImage (*editor);
+        editor->liveResize = false;
+
+        auto& plates = editor->getPlates();
+        juce::Component* const stills[] { &plates.getLfoWindow(), &editor->getOutputStrip(), &editor->getScreen(),
+                                          &plates };
+
+        for (auto* still : stills)
+        {
+            const auto area =
+                editor->getLocalArea (still, still->getLocalBounds()).getIntersection (cached.getBounds());
+            EXPECT_LE (largestDifference (cached, straight, area), 12) << still->getName() << " " << area.toString();
+        }
     }
 }
 TEST_F (EditorFixture, ColourMenuChangesTheFinishOutsideTheUndoHistory)

@@ -257,12 +257,19 @@ TEST_F (EditorSkin, ChoosingASkinSavesItAndRelaysTheChrome)
 {
     getSettingsFile().setValue (settingsKeys::skin, "instrument");
     auto& e = open();
+    test::TestProduct otherProcessor;
+    test::TestProductEditor other (otherProcessor); // another editor open in the same process
     EXPECT_FALSE (e.getContent().bezel.isEmpty());
+    EXPECT_FALSE (other.getContent().bezel.isEmpty());
 
     e.getHeader().onSkinChosen (Skin::studio);
     EXPECT_EQ (theme().skin, (int) Skin::studio);
-    EXPECT_TRUE (e.getContent().bezel.isEmpty());
-    EXPECT_EQ (e.productArea, Rect (0, 52, 820, 536));
+
+    for (auto* open : { static_cast<test::TestProductEditor*> (&e), &other })
+    {
+        EXPECT_TRUE (open->getContent().bezel.isEmpty());
+        EXPECT_EQ (open->productArea, Rect (0, 52, 820, 536));
+    }
 
     // Saved at once: a fresh read of the file sees the choice.
     juce::PropertiesFile reread (getSettingsFile().getFile(), settingsFileOptions());

@@ -3,12 +3,12 @@
 #include "framework/ui/CorvelEditor.h"
 #include "framework/ui/Theme.h"
 
+#include "tests/support/Artefacts.h"
 #include "tests/support/GuiHarness.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestProduct.h"
 #include "tests/support/TestProductEditor.h"
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -50,12 +50,7 @@ protected:
 /** Writes a picture into the build folder's artefacts, for people to look at; answers whether it was written. */
 inline bool keepPicture (const juce::Image& image, const juce::String& fileName)
 {
-    const auto* temp = std::getenv ("CORVEL_TEST_TEMP");
-    const auto base = temp != nullptr ? juce::File (juce::String (temp)).getParentDirectory()
-                                      : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto folder = base.getChildFile ("artefacts");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (fileName);
+    const auto file = artefactFolder().getChildFile (fileName);
     file.deleteFile();
     juce::FileOutputStream stream (file);
     return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);

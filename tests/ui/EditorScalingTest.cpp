@@ -215,6 +215,106 @@ TEST_F (EditorScaling, HostSizeNudgeAnsweredOncePerParentSize)
     hostWindow.removeChildComponent (&e);
 }
 
+/** Holds the editor as JUCE's VST3 wrapper does: the host's content scale is a transform on the editor
+    (setScaleFactor), the wrapper measures the editor's size times that scale, and a size the host gives the
+    wrapper reaches the editor divided by the scale. A size the editor sets itself is asked of the host, which
+    here never answers: the wrapper keeps the size the host gave it.
+*/
+class ScaledWrapper final : public juce::Component
+{
+public:
+    ScaledWrapper (juce::AudioProcessorEditor& e, float hostScale) : editor (e)
+    {
+        editor.setScaleFactor (hostScale);
+        addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, 0);
+        const juce::ScopedValueSetter<bool> parentOnly (resizingParent, true);
+        setBounds (sizeToContainEditor());
+    }
+
+    ~ScaledWrapper() override { removeChildComponent (&editor); }
+
+    juce::Rectangle<int> sizeToContainEditor() const { return getLocalArea (&editor, editor.getLocalBounds()); }
+
+    void resized() override
+    {
+        if (! resizingParent)
+            editor.setBounds (editor.getLocalArea (this, getLocalBounds()).withZeroOrigin());
+    }
+
+private:
+    juce::AudioProcessorEditor& editor;
+    bool resizingParent = false;
+};
+
+/** Counts the editor's size changes: a host-size nudge is two of them. */
+struct ResizeCounter final : juce::ComponentListener
+{
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { count += wasResized ? 1 : 0; }
+    int count = 0;
+};
+
+TEST_F (EditorScaling, AHostScaledWrapperIsMeasuredInTheEditorsOwnUnits)
+{
+    for (const auto hostScale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (hostScale);
+        processor.parameters.state.removeProperty (ids::uiScale, nullptr);
+        auto& e = open();
+        auto wrapper = std::make_unique<ScaledWrapper> (e, hostScale);
+        e.plateScale = 1.0f;
+        ResizeCounter resizes;
+        e.addComponentListener (&resizes);
+        const auto hostSize = [hostScale] (int w, int h)
+        {
+            return juce::Point<int> (juce::roundToInt ((float) w * hostScale),
+                                     juce::roundToInt ((float) h * hostScale));
+        };
+
+        // The host's window drifts to 1000 x 620 editor units and does not follow the snap back to the ratio.
+        const auto drift = hostSize (1000, 620);
+        wrapper->setSize (drift.x, drift.y);
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1000, 620));
+
+        e.settleSize();
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1000, 756));
+        e.settleSize(); // fits the host's window, measured in the editor's units
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1000, 620));
+        EXPECT_FALSE (e.liveResize);
+        EXPECT_TRUE (wrapper->getLocalBounds().expanded (1).contains (wrapper->sizeToContainEditor()))
+            << wrapper->sizeToContainEditor().toString();
+        EXPECT_NEAR (processor.getUiScale(), 1.0f, 1e-4f);
+        resizes.count = 0;
+        e.hostSizeCheck(); // the wrapper holds the editor exactly: nothing to answer
+        EXPECT_EQ (resizes.count, 0);
+
+        // This time the host follows the snap: nothing is fitted and nothing nudged.
+        resizes.count = 0;
+        e.setSize (1000, 756);
+        const auto followed = hostSize (1000, 756);
+        wrapper->setSize (followed.x, followed.y);
+        e.settleSize();
+        e.hostSizeCheck();
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1000, 756));
+        EXPECT_EQ (resizes.count, 1);
+        EXPECT_NEAR (processor.getUiScale(), 756.0f / 620.0f, 1e-4f);
+
+        // An editor that stays 3 units off its host's window is answered once.
+        e.setSize (1003, 756);
+        e.settleSize();
+        resizes.count = 0;
+        e.hostSizeCheck();
+        e.settleSize();
+        e.hostSizeCheck();
+        EXPECT_EQ (resizes.count, 2);
+        EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1003, 756));
+
+        e.removeComponentListener (&resizes);
+        wrapper.reset(); // the editor leaves the wrapper before it goes
+        editor.reset();
+    }
+}
+
 TEST_F (EditorScaling, ConstrainerKeepsTheRatioOnlyForCornerDrags)
 {
     auto& e = open();

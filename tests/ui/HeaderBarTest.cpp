@@ -219,6 +219,23 @@ int rightmostInk (const juce::Image& image, int fromX, int toX, int fromY, int t
     return -1;
 }
 
+TEST (InstrumentTitle, ShrinksFromTwentySixAndNeverBelowSeventeen)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const juce::String title ("filter");
+    const auto widthAt = [&title] (float size)
+    {
+        return (int) std::ceil (juce::GlyphArrangement::getStringWidth (titleFont (size, 800.0f), title));
+    };
+
+    EXPECT_EQ (HeaderBar::instrumentTitleSize (1000, title), 26.0f);
+    EXPECT_EQ (HeaderBar::instrumentTitleSize (widthAt (26.0f), title), 26.0f);
+    EXPECT_EQ (HeaderBar::instrumentTitleSize (widthAt (26.0f) - 1, title), 25.0f);
+    EXPECT_EQ (HeaderBar::instrumentTitleSize (widthAt (20.0f), title), 20.0f);
+    EXPECT_EQ (HeaderBar::instrumentTitleSize (widthAt (17.0f) - 1, title), 17.0f); // does not fit even at 17
+    EXPECT_EQ (HeaderBar::instrumentTitleSize (0, title), 17.0f);
+}
+
 TEST_F (HeaderTest, MirelBrandBlockStaysClearOfThePresetGroup)
 {
     const auto brand = header.getBrandArea();
