@@ -448,7 +448,8 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     // The LFO Shape menu opens below its dropdown at (36, 458), 104 x 30, with 30 px items: the fifth,
     // "Square", lies below the editor's window, so the menu covers the plate down to the window's edge. The
     // pointer stays on the chosen item, off the editor, so no pointer event reaches the editor afterwards.
-    EditorUser user ([] (const juce::String& window) -> juce::String
+    juce::String failure;
+    const auto act = [&failure] (const juce::String& window)
     {
         // A slow start (a sanitizer build on a busy machine) can miss the first click: the dropdown is clicked
         // until its menu shows.
