@@ -4,6 +4,7 @@
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
+#include "support/TemporaryHome.h"
 #include "support/XdoTool.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -54,6 +55,7 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
 
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
+    const corvel::test::ScopedTemporaryHome home { "bead-drag" };   // the editor opens at its base size
 
     juce::String failure;
     std::thread user ([&]

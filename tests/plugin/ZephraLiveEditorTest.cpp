@@ -1,11 +1,13 @@
 // The editor while the test host plays audio through the built bundle, as a DAW's user sees it, and
 // the session around it (the title-bar close, a report that nothing else corrupts). Pictures are
 // checked by pixels in regions taken from the editor's layout at its base size (820 x 620), never
-// as whole images. Skipped without a display.
+// as whole images; each test runs the host in a fresh home, where no remembered interface size
+// applies. Skipped without a display.
 
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
+#include "support/TemporaryHome.h"
 #include "support/XdoTool.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -121,14 +123,36 @@ struct TemporaryFolder
 /** The low-pass the playing tests listen through. */
 const juce::StringArray lowPassAt1k { "--set-text", "Type=LP 24", "--set-text", "Cutoff=1 kHz" };
 
-/** Plays a signal through the editor for 1.5 s and takes its picture when the window closes. */
-juce::Image playAndShoot (const juce::String& signal, const juce::File& png, corvel::test::HostRun& run)
+/** Plays a signal through the editor for a while and takes its picture when the window closes. */
+juce::Image playAndShoot (const juce::String& signal, const juce::String& seconds, const juce::File& png,
+                          corvel::test::HostRun& run)
 {
     auto arguments = lowPassAt1k;
-    arguments.addArray ({ bundle(), "--signal", signal, "--play", "--open-editor", "1.5", "--screenshot",
+    arguments.addArray ({ bundle(), "--signal", signal, "--play", "--open-editor", seconds, "--screenshot",
                           png.getFullPathName() });
     run = runHost (arguments);
     return juce::ImageFileFormat::loadFrom (png);
+}
+
+/** The frequencies where the spectrum shows: in a column at each, some pixel above the display's
+    floor (the frequency labels' strip) is brighter than in the reference picture. */
+juce::Array<float> spectrumMissingAt (const juce::Image& noisy, const juce::Image& quiet)
+{
+    juce::Array<float> missing;
+
+    for (const auto hz : { 60.0f, 150.0f, 400.0f, 800.0f, 1500.0f, 3000.0f, 7000.0f, 15000.0f })
+    {
+        const auto x = juce::roundToInt (displayXFor (hz));
+        bool shown = false;
+
+        for (int y = (int) displayY + 4; y < (int) (displayY + displayH) - 22 && ! shown; ++y)
+            shown = brightness (noisy.getPixelAt (x, y)) >= brightness (quiet.getPixelAt (x, y)) + 20;
+
+        if (! shown)
+            missing.add (hz);
+    }
+
+    return missing;
 }
 } // namespace
 
@@ -140,15 +164,37 @@ TEST (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCurve
     const TemporaryFolder folder;
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
+    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
 
     // Silence through the same settings is the reference: what does not come from the sound.
     corvel::test::HostRun quietRun, noiseRun;
-    const auto quiet = playAndShoot ("silence", folder.file ("silence.png"), quietRun);
+    const auto quiet = playAndShoot ("silence", "1.5", folder.file ("silence.png"), quietRun);
     ASSERT_TRUE (quietRun.succeeded()) << quietRun.output;
-    const auto noisy = playAndShoot ("noise:-12", folder.file ("noise.png"), noiseRun);
-    ASSERT_TRUE (noiseRun.succeeded()) << noiseRun.output;
-    ASSERT_TRUE (quiet.isValid() && noisy.isValid());
-    ASSERT_EQ (noisy.getWidth(), 820);
+    ASSERT_TRUE (quiet.isValid());
+
+    // The analyser's levels rise over a few dozen frames; where frames are slow (the sanitizer
+    // build paints its first frame for seconds) the window stays open longer.
+    juce::Image noisy;
+    juce::Array<float> missing;
+
+    for (const auto* seconds : { "1.5", "4", "8" })
+    {
+        noisy = playAndShoot ("noise:-12", seconds, folder.file ("noise.png"), noiseRun);
+        ASSERT_TRUE (noiseRun.succeeded()) << noiseRun.output;
+        ASSERT_TRUE (noisy.isValid());
+        ASSERT_EQ (noisy.getWidth(), 820);
+
+        if ((missing = spectrumMissingAt (noisy, quiet)).isEmpty())
+            break;
+    }
+
+    // The spectrum of the noise the plug-in receives, drawn across the band, where silence draws nothing.
+    juce::String missingText;
+
+    for (const auto hz : missing)
+        missingText << hz << " Hz ";
+
+    EXPECT_TRUE (missing.isEmpty()) << "no spectrum at " << missingText;
 
     const auto play = noiseRun.json.getProperty ("editor", {}).getProperty ("play", {});
     EXPECT_GE ((int) play.getProperty ("blocksWhileOpen", 0), 10) << noiseRun.output;
@@ -161,20 +207,6 @@ TEST (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCurve
                                                   meterY (-50.0f) - meterY (-35.0f))
                               .toNearestInt();
         EXPECT_GT (meanBrightness (noisy, area), meanBrightness (quiet, area) + 30.0f) << "meter column at x " << column;
-    }
-
-    // The spectrum of the noise the plug-in receives: drawn across the band, above the display's
-    // floor (the frequency labels' strip), where silence draws nothing.
-    for (const auto hz : { 60.0f, 150.0f, 400.0f, 800.0f, 1500.0f, 3000.0f, 7000.0f, 15000.0f })
-    {
-        const auto x = juce::roundToInt (displayXFor (hz));
-        int louder = 0;
-
-        for (int y = (int) displayY + 4; y < (int) (displayY + displayH) - 22; ++y)
-            if (brightness (noisy.getPixelAt (x, y)) >= brightness (quiet.getPixelAt (x, y)) + 20)
-                ++louder;
-
-        EXPECT_GT (louder, 0) << "no spectrum at " << hz << " Hz";
     }
 
     // The response curve at the cutoff the engine runs at: flat below 1 kHz, falling after it.
@@ -206,6 +238,7 @@ TEST (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
     const TemporaryFolder folder;
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
+    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
 
     // A rising saw, synced to quarter notes at 120 BPM: half a beat (0.25 s) later the LFO is half a
     // cycle on, which for a saw always means a cutoff 0.5 x 2 x 80 % x 4 = 3.2 octaves away. The
@@ -293,6 +326,7 @@ TEST (LiveEditor, TheTitleBarCloseEndsTheSession)
 
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
+    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
 
     // Alt+F4 through the X server reaches the window manager, which asks the window to close, as its
     // title-bar button does.
@@ -329,6 +363,7 @@ TEST (LiveEditor, TheReportStaysTheOnlyThingOnStandardOutput)
 
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
+    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
 
     // A click outside the modal Save prompt makes JUCE beep, which on Linux writes a bell to standard
     // output. The Save button is the header's last preset button: x (820 - 330) / 2 + 302, 28 wide,
