@@ -1,8 +1,7 @@
 // The editor while the test host plays audio through the built bundle, as a DAW's user sees it, and
 // the session around it (the title-bar close, a report that nothing else corrupts). Pictures are
 // checked by pixels in regions taken from the editor's layout at its base size (820 x 620), never
-// as whole images; each test runs the host in a fresh home, where no remembered interface size
-// applies. Skipped without a display.
+// as whole images. Skipped without a display.
 
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -109,15 +109,38 @@ std::optional<juce::Point<float>> lfoDotIn (const juce::Image& image)
     return count > 0 ? std::optional<juce::Point<float>> (sum / (float) count) : std::nullopt;
 }
 
-struct TemporaryFolder
+/** The user at the editor's window: on a thread of its own, waits for the window to appear and then
+    acts on it while the host runs. */
+class WindowUser
 {
-    TemporaryFolder() { folder.createDirectory(); }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
+public:
+    explicit WindowUser (std::function<void (const juce::String& window)> act)
+        : thread ([this, act]
+                  {
+                      const auto window = corvel::test::findVisibleWindow ("^Kestrin Filter$");
 
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+                      if (window.isEmpty())
+                          failure = "no editor window appeared";
+                      else
+                          act (window);
+                  })
+    {
+    }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("kestrin-live-" + juce::Uuid().toString());
+    ~WindowUser() { finish(); }
+
+    /** Waits for the user to be done; answers what went wrong, empty when nothing did. */
+    juce::String finish()
+    {
+        if (thread.joinable())
+            thread.join();
+
+        return failure;
+    }
+
+private:
+    juce::String failure;
+    std::thread thread;
 };
 
 /** The low-pass the playing tests listen through. */
@@ -154,21 +177,31 @@ juce::Array<float> spectrumMissingAt (const juce::Image& noisy, const juce::Imag
 
     return missing;
 }
+/** Each test has the display to itself and runs the host in a fresh home, where no remembered
+    interface size applies: the editor opens at its base size. */
+class LiveEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display with a window manager";
+
+        displayLock.emplace();
+        ASSERT_TRUE (displayLock->isHeld());
+        home.emplace ("live-editor");
+    }
+
+    std::optional<corvel::test::ScopedDisplayLock> displayLock;
+    std::optional<corvel::test::ScopedTemporaryHome> home;
+};
 } // namespace
 
-TEST (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCurve)
+TEST_F (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCurve)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display with a window manager";
-
-    const TemporaryFolder folder;
-    const corvel::test::ScopedDisplayLock displayLock;
-    ASSERT_TRUE (displayLock.isHeld());
-    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
-
     // Silence through the same settings is the reference: what does not come from the sound.
     corvel::test::HostRun quietRun, noiseRun;
-    const auto quiet = playAndShoot ("silence", "1.5", folder.file ("silence.png"), quietRun);
+    const auto quiet = playAndShoot ("silence", "1.5", home->get().getChildFile ("silence.png"), quietRun);
     ASSERT_TRUE (quietRun.succeeded()) << quietRun.output;
     ASSERT_TRUE (quiet.isValid());
 
@@ -179,7 +212,7 @@ TEST (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCurve
 
     for (const auto* seconds : { "1.5", "4", "8" })
     {
-        noisy = playAndShoot ("noise:-12", seconds, folder.file ("noise.png"), noiseRun);
+        noisy = playAndShoot ("noise:-12", seconds, home->get().getChildFile ("noise.png"), noiseRun);
         ASSERT_TRUE (noiseRun.succeeded()) << noiseRun.output;
         ASSERT_TRUE (noisy.isValid());
         ASSERT_EQ (noisy.getWidth(), 820);
@@ -230,22 +263,14 @@ TEST (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCurve
     }
 }
 
-TEST (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
+TEST_F (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display with a window manager";
-
-    const TemporaryFolder folder;
-    const corvel::test::ScopedDisplayLock displayLock;
-    ASSERT_TRUE (displayLock.isHeld());
-    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
-
     // A rising saw, synced to quarter notes at 120 BPM: half a beat (0.25 s) later the LFO is half a
     // cycle on, which for a saw always means a cutoff 0.5 x 2 x 80 % x 4 = 3.2 octaves away. The
     // pictures are taken by the host, which reports the transport position of each; a busy machine
     // can stretch the gap, so a run whose gap is far from half a cycle is repeated. A gap of a fifth
     // of a cycle still moves the cutoff by 1.3 octaves and the dot by 12 px.
-    const auto first = folder.file ("first.png"), second = folder.file ("second.png");
+    const auto first = home->get().getChildFile ("first.png"), second = home->get().getChildFile ("second.png");
     juce::StringArray arguments { bundle(), "--signal", "noise:-12", "--play", "--tempo", "120" };
     arguments.addArray (lowPassAt1k);
     arguments.addArray ({ "--set", "LFO Sync=1", "--set-text", "LFO Note=1/4", "--set-text", "LFO Shape=Saw Up",
@@ -319,35 +344,18 @@ TEST (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
     EXPECT_GT (m.dotDistance, 8.0f) << m.gap << " beats apart";
 }
 
-TEST (LiveEditor, TheTitleBarCloseEndsTheSession)
+TEST_F (LiveEditor, TheTitleBarCloseEndsTheSession)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display with a window manager";
-
-    const corvel::test::ScopedDisplayLock displayLock;
-    ASSERT_TRUE (displayLock.isHeld());
-    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
-
     // Alt+F4 through the X server reaches the window manager, which asks the window to close, as its
     // title-bar button does.
-    juce::String failure;
-    std::thread user ([&]
+    WindowUser user ([] (const juce::String& window)
     {
-        const auto window = corvel::test::findVisibleWindow ("^Kestrin Filter$");
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (500);
         xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
     });
 
     const auto run = runHost ({ bundle(), "--signal", "noise", "--play", "--open-editor", "30" });
-    user.join();
-
+    const auto failure = user.finish();
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
     const auto editor = run.json.getProperty ("editor", {});
@@ -356,31 +364,16 @@ TEST (LiveEditor, TheTitleBarCloseEndsTheSession)
     EXPECT_TRUE ((bool) editor.getProperty ("closed", false));
 }
 
-TEST (LiveEditor, TheReportStaysTheOnlyThingOnStandardOutput)
+TEST_F (LiveEditor, TheReportStaysTheOnlyThingOnStandardOutput)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display with a window manager";
-
-    const corvel::test::ScopedDisplayLock displayLock;
-    ASSERT_TRUE (displayLock.isHeld());
-    const corvel::test::ScopedTemporaryHome home { "live-editor" };   // the editor opens at its base size
-
     // A click outside the modal Save prompt makes JUCE beep, which on Linux writes a bell to standard
     // output. The Save button is the header's last preset button: x (820 - 330) / 2 + 302, 28 wide,
     // from y 8, 34 high.
-    juce::String failure;
-    std::thread user ([&]
+    WindowUser user ([] (const juce::String& window)
     {
-        const auto window = corvel::test::findVisibleWindow ("^Kestrin Filter$");
-
-        if (window.isEmpty())
-        {
-            failure = "no editor window appeared";
-            return;
-        }
-
         juce::Thread::sleep (800);
         xdotool ({ "mousemove", "--window", window, "561", "25", "click", "1" });
+
         // Three clicks outside, in case the prompt is slow to appear.
         for (int click = 0; click < 3; ++click)
         {
@@ -390,8 +383,7 @@ TEST (LiveEditor, TheReportStaysTheOnlyThingOnStandardOutput)
     });
 
     const auto run = corvel::test::runHostSeparately ({ bundle(), "--signal", "noise", "--play", "--open-editor", "3" });
-    user.join();
-
+    const auto failure = user.finish();
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.finished && run.exitCode == 0);
 
