@@ -4,8 +4,6 @@
 #include "plugin/ui/ScreenModel.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
-#include "support/TemporaryHome.h"
-#include "support/XdoTool.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -16,8 +14,6 @@
 namespace
 {
 using corvel::test::runHost;
-using corvel::test::xdotool;
-using corvel::test::xy;
 
 juce::String bundle() { return KESTRIN_BUNDLE; }
 
@@ -26,8 +22,37 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
+/** Runs one xdotool command; answers its output, empty when it failed. */
+juce::String xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return process.getExitCode() == 0 ? output.trim() : juce::String();
+}
+
 /** The editor's window once the host has mapped it. */
-juce::String findEditorWindow() { return corvel::test::findVisibleWindow ("^Kestrin Filter$"); }
+juce::String findEditorWindow()
+{
+    // The host may take a while to start on a busy machine: CTest runs other test processes beside it.
+    for (int attempt = 0; attempt < 600; ++attempt)
+    {
+        const auto found = xdotool ({ "search", "--onlyvisible", "--name", "^Kestrin Filter$" });
+
+        if (found.isNotEmpty())
+            return juce::StringArray::fromLines (found)[0];
+
+        juce::Thread::sleep (100);
+    }
+
+    return {};
+}
 
 juce::var parameterNamed (const juce::var& report, const juce::String& name)
 {
@@ -37,6 +62,11 @@ juce::var parameterNamed (const juce::var& report, const juce::String& name)
                 return p;
 
     return {};
+}
+
+juce::String xy (juce::Point<float> p)
+{
+    return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
 }
 } // namespace
 
@@ -55,7 +85,6 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
 
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
-    const corvel::test::ScopedTemporaryHome home { "bead-drag" };   // the editor opens at its base size
 
     juce::String failure;
     std::thread user ([&]
