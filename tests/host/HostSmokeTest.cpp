@@ -30,6 +30,10 @@ TEST (TestHost, UsageErrorsAreRefusedBeforeLoading)
         { { "x.vst3", "--blocks", "0" }, "--blocks: not a block size: 0" },
         { { "x.vst3", "--signal", "saw:100" }, "unknown signal: saw:100" },
         { { "x.vst3", "--frobnicate" }, "unknown option --frobnicate" },
+        { { "x.vst3", "--play", "--open-editor", "1" }, "--play needs a signal" },
+        { { "x.vst3", "--signal", "noise", "--play" }, "--play plays while the editor is open" },
+        { { "x.vst3", "--open-editor", "1", "--screenshot-at", "2=a.png" }, "the editor is open only 1 s" },
+        { { "x.vst3", "--screenshot-at", "soon=a.png" }, "--screenshot-at: expected SECONDS=FILE.png" },
     };
 
     for (auto& c : cases)

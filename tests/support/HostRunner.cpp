@@ -90,4 +90,35 @@ HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
     forwardDiagnostics (run.output);
     return run;
 }
+
+HostStreams runHostSeparately (const juce::StringArray& arguments, int timeoutMilliseconds)
+{
+    HostStreams streams;
+    const juce::TemporaryFile outFile (".out"), errFile (".err");
+
+    // A shell sends the two streams to files of their own; the host's path and the arguments are
+    // passed as the shell's parameters, so nothing in them is parsed by it.
+    juce::StringArray command;
+    command.addArray ({ "/bin/sh", "-c", "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"", "sh",
+                        outFile.getFile().getFullPathName(), errFile.getFile().getFullPathName(), testHostPath() });
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+
+    if (! process.start (command, 0))
+        return streams;
+
+    streams.finished = process.waitForProcessToFinish (timeoutMilliseconds);
+
+    if (! streams.finished)
+        process.kill();
+    else
+        streams.exitCode = (int) process.getExitCode();
+
+    outFile.getFile().loadFileAsData (streams.standardOutput);
+    errFile.getFile().loadFileAsData (streams.standardError);
+    forwardDiagnostics (juce::String::fromUTF8 (static_cast<const char*> (streams.standardError.getData()),
+                                                (int) streams.standardError.getSize()));
+    return streams;
+}
 }

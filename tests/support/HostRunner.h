@@ -22,6 +22,19 @@ struct HostRun
     for a report on its output. */
 HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds = 60000);
 
+/** What a run of the test host wrote to its standard output and to its standard error, each
+    captured on its own. */
+struct HostStreams
+{
+    bool finished = false;      // false when the host had to be killed at the timeout
+    int exitCode = -1;
+    juce::MemoryBlock standardOutput, standardError;
+};
+
+/** Runs the test host with the given arguments (and no --report of its own), keeping its two
+    output streams apart: what a caller that reads the host's standard output gets. */
+HostStreams runHostSeparately (const juce::StringArray& arguments, int timeoutMilliseconds = 60000);
+
 /** The path of the test host binary built with the tests. */
 juce::String testHostPath();
 }

@@ -23,6 +23,8 @@ public:
     bool closeRequested = false;
 };
 
+constexpr double framesBetweenShots = 0.05;   // seconds: three frames at 60 Hz
+
 /** Writes what the window shows (or, when the screen cannot be read, the editor's own drawing)
     as a PNG; answers where the picture came from. */
 juce::String saveScreenshot (juce::Component& editor, const juce::File& file)
@@ -89,10 +91,18 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
         const auto elapsed = [openedAt] { return (juce::Time::getMillisecondCounterHiRes() - openedAt) / 1000.0; };
 
         // The loop runs in short slices, so the close button and the timed screenshots are
-        // answered within a few milliseconds.
-        while (! window.closeRequested && elapsed() < request.seconds)
+        // answered within a few milliseconds. A screenshot that a slow machine makes late is
+        // still taken before the window closes (unless the user closed it).
+        auto lastShotEnd = -1.0;
+
+        while (! window.closeRequested && (elapsed() < request.seconds || nextShot != shots.end()))
         {
-            if (nextShot != shots.end() && elapsed() >= nextShot->seconds)
+            // A late screenshot still lets a few frames be drawn after the one before it, so each
+            // picture shows the plug-in at the transport position reported with it.
+            const auto due = nextShot != shots.end()
+                             && elapsed() >= std::max (nextShot->seconds, lastShotEnd + framesBetweenShots);
+
+            if (due)
             {
                 auto shot = juce::var (new juce::DynamicObject());
                 auto* s = shot.getDynamicObject();
@@ -108,10 +118,12 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
                 s->setProperty ("file", nextShot->file.getFullPathName());
                 taken.add (shot);
                 ++nextShot;
+                lastShotEnd = elapsed();
                 continue;
             }
 
-            const auto untilNextShot = nextShot != shots.end() ? nextShot->seconds : request.seconds;
+            const auto untilNextShot = nextShot != shots.end() ? std::max (nextShot->seconds, lastShotEnd + framesBetweenShots)
+                                                               : request.seconds;
             const auto sliceMs = juce::jlimit (1, 10, (int) std::ceil ((untilNextShot - elapsed()) * 1000.0));
             messageManager->runDispatchLoopUntil (sliceMs);
         }
