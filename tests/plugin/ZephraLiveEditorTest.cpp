@@ -259,7 +259,8 @@ TEST_F (LiveEditor, NoiseThroughTheLowPassShowsTheMetersTheSpectrumAndTheLiveCur
         const auto row = curveRowAt (noisy, x);
         ASSERT_TRUE (row.has_value()) << "no curve at " << hz << " Hz";
         const auto index = (size_t) juce::jlimit (0, (int) expected.size() - 1, juce::roundToInt (((float) x - displayX) / 2.0f));
-        EXPECT_NEAR (*row, displayY + expected[index], 3.0f) << hz << " Hz";
+        const auto& column = expected[index];   // a smooth curve: the column's two levels lie together
+        EXPECT_NEAR (*row, displayY + 0.5f * (column.top() + column.bottom()), 3.0f) << hz << " Hz";
     }
 }
 
