@@ -206,6 +206,7 @@ void PlateImageCache::clear()
     const std::scoped_lock held (lock);
     entries.clear();
     bytes = 0;
+    clearPlateShadowLayers();
 }
 
 void PlateImageCache::setByteLimit (size_t newLimit)

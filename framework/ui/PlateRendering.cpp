@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 namespace corvel::mirel
 {
@@ -524,6 +526,63 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, int index, const j
     g.fillPath (socket);
 }
 
+namespace
+{
+struct ShadowLayerKey
+{
+    int width, height;
+    float scale, cut;
+
+    bool operator== (const ShadowLayerKey&) const = default;
+};
+
+/** The shadow layers of the plates last rendered, for every thread that renders plates. */
+class ShadowLayers
+{
+public:
+    static ShadowLayers& instance()
+    {
+        static ShadowLayers layers;
+        return layers;
+    }
+
+    juce::Image find (const ShadowLayerKey& key)
+    {
+        const std::scoped_lock held (lock);
+        const auto found = std::find_if (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; });
+        return found != layers.end() ? found->second : juce::Image();
+    }
+
+    void add (const ShadowLayerKey& key, juce::Image layer)
+    {
+        const std::scoped_lock held (lock);
+
+        if (std::none_of (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; }))
+            layers.emplace_front (key, std::move (layer));
+
+        if (layers.size() > mostLayers)
+            layers.pop_back();
+    }
+
+    void clear()
+    {
+        const std::scoped_lock held (lock);
+        layers.clear();
+    }
+
+private:
+    static constexpr size_t mostLayers = 6; // two editors' plates at two render scales
+
+    std::mutex lock;
+    std::list<std::pair<ShadowLayerKey, juce::Image>> layers; // newest first
+};
+} // namespace
+
+void clearPlateShadowLayers()
+{
+    ShadowLayers::instance().clear();
+}
+
 juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
                               juce::Point<float> lightSpot, float cut)
 {
@@ -534,18 +593,38 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
     const auto W = w / designUnit, H = h / designUnit;
     const auto ds = designUnit * scale;
 
-    juce::Image image (juce::Image::ARGB,
-                       juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
-                       juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
+    const auto outline = chamferedRect ({ 0.0f, 0.0f, W, H }, cut);
+    const auto transform = juce::AffineTransform::translation (marginDesign, marginDesign).scaled (ds);
+    const ShadowLayerKey layerKey { width, height, scale, cut };
+
+    // The shadows are the dearest layer and the same in every finish and variant: a plate of a size drawn before
+    // starts from a copy of them.
+    auto image = ShadowLayers::instance().find (layerKey);
+
+    if (image.isValid())
+    {
+        image = image.createCopy();
+    }
+    else
+    {
+        image = juce::Image (juce::Image::ARGB,
+                             juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
+                             juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
+        {
+            juce::Graphics shadows (image);
+            shadows.addTransform (transform);
+            drawPathShadow (shadows, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
+            drawPathShadow (shadows,
+                            chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) },
+                                           cut),
+                            juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
+        }
+
+        ShadowLayers::instance().add (layerKey, image.createCopy());
+    }
 
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::translation (marginDesign, marginDesign).scaled (ds));
-
-    const auto outline = chamferedRect ({ 0.0f, 0.0f, W, H }, cut);
-
-    drawPathShadow (g, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
-    drawPathShadow (g, chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
-                    juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
+    g.addTransform (transform);
 
     juce::ColourGradient body (p[5], 0.0f, 0.0f, p[8], 0.35f * W, 1.4f * H, false);
     body.addColour (0.22, p[6]);
