@@ -557,24 +557,38 @@ public:
     {
         const std::scoped_lock held (lock);
 
-        if (std::none_of (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; }))
-            layers.emplace_front (key, std::move (layer));
+        if (std::any_of (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; }))
+            return;
 
-        if (layers.size() > mostLayers)
+        bytes += bytesOf (layer);
+        layers.emplace_front (key, std::move (layer));
+
+        while (bytes > byteLimit && layers.size() > 1)
+        {
+            bytes -= bytesOf (layers.back().second);
             layers.pop_back();
+        }
     }
 
     void clear()
     {
         const std::scoped_lock held (lock);
         layers.clear();
+        bytes = 0;
     }
 
 private:
-    static constexpr size_t mostLayers = 6; // two editors' plates at two render scales
+    // An editor's three plates at render scale 2 take about 6 MB.
+    static constexpr size_t byteLimit = size_t { 24 } << 20;
+
+    static size_t bytesOf (const juce::Image& image)
+    {
+        return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight()) * 4u;
+    }
 
     std::mutex lock;
     std::list<std::pair<ShadowLayerKey, juce::Image>> layers; // newest first
+    size_t bytes = 0;
 };
 } // namespace
 
