@@ -3,6 +3,8 @@
 #include "framework/ui/PathShadow.h"
 #include "framework/ui/Surfaces.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -536,15 +538,23 @@ struct ShadowLayerKey
     bool operator== (const ShadowLayerKey&) const = default;
 };
 
-/** The shadow layers of the plates last rendered, for every thread that renders plates. */
-class ShadowLayers
+/** The shadow layers of the plates last rendered, for every thread that renders plates. Its images go with the
+    library's other shutdown objects, before the leak checks run. */
+class ShadowLayers final : private juce::DeletedAtShutdown
 {
 public:
     static ShadowLayers& instance()
     {
-        static ShadowLayers layers;
-        return layers;
+        static std::mutex creation;
+        const std::scoped_lock created (creation);
+
+        if (current == nullptr)
+            current = new ShadowLayers();
+
+        return *current;
     }
+
+    ~ShadowLayers() override { current = nullptr; }
 
     juce::Image find (const ShadowLayerKey& key)
     {
@@ -586,9 +596,13 @@ private:
         return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight()) * 4u;
     }
 
+    ShadowLayers() = default;
+
     std::mutex lock;
     std::list<std::pair<ShadowLayerKey, juce::Image>> layers; // newest first
     size_t bytes = 0;
+
+    static inline ShadowLayers* current = nullptr;
 };
 } // namespace
 
