@@ -125,8 +125,7 @@ TEST_F (PictureCacheTest, PaintsAnewOnlyForAnotherKeySizeOrScale)
 TEST_F (PictureCacheTest, ASharedPictureIsPaintedOnceForEveryComponentAndKeptFromItsPainterRepaintingIt)
 {
     PictureCache::forgetSharedPictures();
-    PictureCache first (false, "test still"), second (false, "test still"), third (false, "test still"),
-        unshared;
+    PictureCache first (false, "test still"), second (false, "test still"), third (false, "test still"), unshared;
     Still a (&first), b (&second), c (&third), d (&unshared);
 
     test::paintToImage (a, 2.0f);
