@@ -9,6 +9,7 @@
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ZephraEditor.h"
+#include "framework/ui/PictureCache.h"
 #include "framework/ui/PlateImageCache.h"
 #include "framework/ui/ShadowCache.h"
 #include "framework/ui/Surfaces.h"
@@ -187,6 +188,7 @@ struct EditorOpening
         corvel::mirel::ShadowCache::getInstance().clear();
         corvel::mirel::PlateImageCache::getInstance().clear();
         corvel::mirel::clearScreenBackdrops();
+        corvel::mirel::PictureCache::forgetSharedPictures();
     }
 
     corvel::test::ScopedTemporaryHome home;
@@ -235,7 +237,8 @@ void openEditor (benchmark::State& state)
     state.SetLabel (percent (state) + (warm ? ", warm (second editor)" : ", cold (first editor)"));
 }
 
-/** The frame after the finish changed, from a finish this process has not rendered. */
+/** The frame after the finish changed, to a finish this process has not rendered, from an editor that shows the
+    other one (so what it rendered for that one is at hand, as it is in use). */
 void finishChange (benchmark::State& state)
 {
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
@@ -247,6 +250,8 @@ void finishChange (benchmark::State& state)
     {
         state.PauseTiming();
         EditorOpening::forgetRenderedImages();
+        editor->getContent().repaint();
+        opening.paintFrame (*editor);
         finish = finish == static_cast<int> (corvel::mirel::Finish::purple)
                      ? static_cast<int> (corvel::mirel::Finish::black)
                      : static_cast<int> (corvel::mirel::Finish::purple);

@@ -442,9 +442,8 @@ void OutputStrip::paint (juce::Graphics& g)
 {
     const auto finish = getFinish ? getFinish() : static_cast<int> (Finish::purple);
 
-    // Everything under the bars is still: painted once per finish, skin, size and scale, then copied.
-    const auto key = (static_cast<std::uint64_t> (static_cast<std::uint32_t> (finish)) << 32)
-                     | static_cast<std::uint32_t> (theme().skin);
+    // Everything under the bars is still: painted once per finish, skin, title, size and scale, then copied.
+    const auto key = PictureCache::makeKey ({ finish, theme().skin, title.hashCode64() });
     background.draw (g, *this, key, [this, finish] (juce::Graphics& picture) { paintMeterBackground (picture, finish); });
 
     // The readout's text changes a few times a second at most; laying it out is the dearest part of a frame.

@@ -107,8 +107,8 @@ private:
     juce::Rectangle<float> meterArea;
     juce::Rectangle<float> readoutArea;
     PlateCache plate;
-    PictureCache background; // the plate and everything else paintMeterBackground draws
-    PictureCache readout;    // the readout's text
+    PictureCache background { false, "output strip" }; // the plate and everything else paintMeterBackground draws
+    PictureCache readout { false, "output strip readout" }; // the readout's text
     double lastFrameTime = 0.0;
     juce::VBlankAttachment vblank;
 

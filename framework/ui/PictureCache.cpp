@@ -3,6 +3,8 @@
 #include "framework/ui/CorvelEditor.h"
 
 #include <cmath>
+#include <list>
+#include <utility>
 #include <vector>
 
 namespace corvel::mirel
@@ -29,6 +31,67 @@ std::vector<Surface>& surfacesBeingPainted()
     static std::vector<Surface> surfaces;
     return surfaces;
 }
+
+constexpr size_t sharedByteLimit = size_t { 32 } << 20;
+
+size_t imageBytes (const juce::Image& image)
+{
+    return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight())
+           * static_cast<size_t> (image.getFormat() == juce::Image::RGB ? 3 : 4);
+}
+
+/** The pictures every editor of the process shares, the least recently used dropped beyond the byte limit. */
+class SharedPictures final : private juce::DeletedAtShutdown
+{
+public:
+    static SharedPictures& getInstance()
+    {
+        if (instance == nullptr)
+            instance = new SharedPictures();
+
+        return *instance;
+    }
+
+    ~SharedPictures() override { instance = nullptr; }
+
+    juce::Image find (const juce::String& key)
+    {
+        for (auto it = pictures.begin(); it != pictures.end(); ++it)
+            if (it->first == key)
+            {
+                pictures.splice (pictures.begin(), pictures, it);
+                return pictures.front().second;
+            }
+
+        return {};
+    }
+
+    void add (const juce::String& key, const juce::Image& image)
+    {
+        pictures.emplace_front (key, image);
+        bytes += imageBytes (image);
+
+        while (bytes > sharedByteLimit && pictures.size() > 1)
+        {
+            bytes -= imageBytes (pictures.back().second);
+            pictures.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        pictures.clear();
+        bytes = 0;
+    }
+
+private:
+    SharedPictures() = default;
+
+    std::list<std::pair<juce::String, juce::Image>> pictures; // most recently used first
+    size_t bytes = 0;
+
+    static inline SharedPictures* instance = nullptr;
+};
 } // namespace
 
 PictureCache::ScopedSurface::ScopedSurface (const juce::Graphics& graphics, const juce::Component& owner,
@@ -129,9 +192,10 @@ void PictureCache::makeImage (juce::Rectangle<int> area, float deviceScale, juce
     const auto format = withoutAlpha ? juce::Image::RGB : juce::Image::ARGB;
 
     // A picture of the same pixel size reuses its image, cleared: painting leaves earlier pixels under whatever
-    // is transparent.
+    // is transparent, and at fractional scales the last column is only partly covered. A shared one is left to
+    // the editors still copying it.
     if (image.isValid() && image.getWidth() == pixelWidth && image.getHeight() == pixelHeight
-        && image.getFormat() == format)
+        && image.getFormat() == format && image.getReferenceCount() == 1)
         image.clear (image.getBounds());
     else
         image = juce::Image (format, pixelWidth, pixelHeight, true);
@@ -149,5 +213,67 @@ void PictureCache::blit (juce::Graphics& g) const
                             juce::AffineTransform::scale (1.0f / scale)
                                 .translated (pictureArea.getPosition().toFloat() - pictureOffset / scale),
                             false);
+}
+} // namespace corvel::mirel
+
+namespace corvel::mirel
+{
+void PictureCache::forgetSharedPictures()
+{
+    SharedPictures::getInstance().clear();
+}
+
+juce::Image PictureCache::findSharedPicture (const juce::String& key)
+{
+    return SharedPictures::getInstance().find (key);
+}
+
+void PictureCache::sharePicture (const juce::String& key, const juce::Image& picture)
+{
+    SharedPictures::getInstance().add (key, picture);
+}
+
+juce::String PictureCache::sharedKey (juce::Component& component, juce::Rectangle<int> area, float deviceScale,
+                                      juce::Point<float> offset, std::uint64_t key) const
+{
+    // Snapped images inside a picture land on the window's device pixels, so where the component sits in its
+    // window counts too.
+    const auto* top = component.getTopLevelComponent();
+    const auto origin = top != nullptr ? top->getLocalPoint (&component, juce::Point<float>()) : juce::Point<float>();
+    const auto unit = top != nullptr ? top->getLocalPoint (&component, juce::Point<float> (1.0f, 0.0f)).x - origin.x
+                                     : 1.0f;
+
+    juce::String text;
+    text << sharedAs << (opaque ? "/rgb/" : "/argb/") << juce::String (static_cast<juce::int64> (key)) << "/"
+         << area.toString() << "@" << juce::String (deviceScale, 4) << "/" << juce::String (origin.x, 4) << ","
+         << juce::String (origin.y, 4) << "x" << juce::String (unit, 6) << "+" << juce::String (offset.x, 3) << ","
+         << juce::String (offset.y, 3);
+    return text;
+}
+
+bool PictureCache::adoptShared (juce::Component& component, juce::Rectangle<int> area, float deviceScale,
+                                juce::Point<float> offset, std::uint64_t key)
+{
+    if (sharedAs == nullptr)
+        return false;
+
+    auto found = SharedPictures::getInstance().find (sharedKey (component, area, deviceScale, offset, key));
+
+    if (! found.isValid())
+        return false;
+
+    image = std::move (found);
+    pictureArea = area;
+    scale = deviceScale;
+    pictureOffset = offset;
+    pictureKey = key;
+    ++renderCount;
+    return true;
+}
+
+void PictureCache::share (juce::Component& component) const
+{
+    if (sharedAs != nullptr)
+        SharedPictures::getInstance().add (sharedKey (component, pictureArea, scale, pictureOffset, pictureKey), image);
 }
 } // namespace corvel::mirel

@@ -25,6 +25,13 @@ public:
     */
     explicit PictureCache (bool opaquePicture = false) noexcept : opaque (opaquePicture) {}
 
+    /** A picture whose pixels follow from its key, area, device scale and the component's place in its window
+        alone is shared under a name by every editor of the process: a second editor, or one opened again, copies
+        the picture the first one painted. Only the message thread paints, so only it uses the shared pictures.
+    */
+    PictureCache (bool opaquePicture, const char* sharedName) noexcept : opaque (opaquePicture), sharedAs (sharedName)
+    {}
+
     /** Draws the picture of `area` (component units), painting it first with `paintPicture` when the cached one is
         not for this key, area and device scale. `paintPicture` draws in the component's own coordinates.
     */
@@ -44,7 +51,7 @@ public:
 
         const auto offset = subPixelOffset (g, component, area, deviceScale);
 
-        if (! matches (area, deviceScale, offset, key))
+        if (! matches (area, deviceScale, offset, key) && ! adoptShared (component, area, deviceScale, offset, key))
         {
             makeImage (area, deviceScale, offset, key);
             juce::Graphics picture (image);
@@ -56,6 +63,7 @@ public:
             const ScopedSurface surface (picture, component, area.getPosition(), deviceScale, offset);
             paintPicture (picture);
             ++renderCount;
+            share (component);
         }
 
         blit (g);
@@ -76,7 +84,17 @@ public:
     /** Folds the numbers a picture depends on into one key. */
     static std::uint64_t makeKey (std::initializer_list<std::int64_t> values) noexcept;
 
-    /** How often a picture was painted into the cache (for tests of what renews it). */
+    /** Forgets the pictures every editor shares (what the first editor of a process finds). */
+    static void forgetSharedPictures();
+
+    /** A picture of the shared ones that is no PictureCache's, found under its whole key (invalid if none is), and
+        the one way to add it. A shared picture is never painted on again: whoever paints on one copies it first.
+    */
+    static juce::Image findSharedPicture (const juce::String& key);
+    static void sharePicture (const juce::String& key, const juce::Image& picture);
+
+    /** How often the picture was renewed, painted here or taken from the shared ones (for tests of what renews
+        it). */
     int getRenderCount() const noexcept { return renderCount; }
 
     const juce::Image& getImage() const noexcept { return image; }
@@ -101,6 +119,11 @@ private:
                   std::uint64_t key) const noexcept;
     void makeImage (juce::Rectangle<int> area, float deviceScale, juce::Point<float> offset, std::uint64_t key);
     void blit (juce::Graphics& g) const;
+    juce::String sharedKey (juce::Component& component, juce::Rectangle<int> area, float deviceScale,
+                            juce::Point<float> offset, std::uint64_t key) const;
+    bool adoptShared (juce::Component& component, juce::Rectangle<int> area, float deviceScale,
+                      juce::Point<float> offset, std::uint64_t key);
+    void share (juce::Component& component) const;
 
     juce::Image image;
     juce::Rectangle<int> pictureArea; // component units
@@ -109,5 +132,6 @@ private:
     std::uint64_t pictureKey = 0;
     int renderCount = 0;
     bool opaque = false;
+    const char* sharedAs = nullptr;
 };
 } // namespace corvel::mirel

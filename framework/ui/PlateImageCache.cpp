@@ -83,6 +83,10 @@ PlateImageCache& PlateImageCache::getInstance()
 
 PlateImageCache::PlateImageCache()
 {
+    // The plates' shadow layers, which the workers use, are made first, so they go last at shutdown, after the
+    // workers have stopped.
+    clearPlateShadowLayers();
+
     const auto others = usableCores() - 1;
 
     if (others > 0)
@@ -206,6 +210,7 @@ void PlateImageCache::clear()
     const std::scoped_lock held (lock);
     entries.clear();
     bytes = 0;
+    clearPlateShadowLayers();
 }
 
 void PlateImageCache::setByteLimit (size_t newLimit)

@@ -3,9 +3,13 @@
 #include "framework/ui/PathShadow.h"
 #include "framework/ui/Surfaces.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
+#include <mutex>
 
 namespace corvel::mirel
 {
@@ -524,6 +528,89 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, int index, const j
     g.fillPath (socket);
 }
 
+namespace
+{
+struct ShadowLayerKey
+{
+    int width, height;
+    float scale, cut;
+
+    bool operator== (const ShadowLayerKey&) const = default;
+};
+
+/** The shadow layers of the plates last rendered, for every thread that renders plates. Its images go with the
+    library's other shutdown objects, before the leak checks run. */
+class ShadowLayers final : private juce::DeletedAtShutdown
+{
+public:
+    static ShadowLayers& instance()
+    {
+        static std::mutex creation;
+        const std::scoped_lock created (creation);
+
+        if (current == nullptr)
+            current = new ShadowLayers();
+
+        return *current;
+    }
+
+    ~ShadowLayers() override { current = nullptr; }
+
+    juce::Image find (const ShadowLayerKey& key)
+    {
+        const std::scoped_lock held (lock);
+        const auto found = std::find_if (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; });
+        return found != layers.end() ? found->second : juce::Image();
+    }
+
+    void add (const ShadowLayerKey& key, juce::Image layer)
+    {
+        const std::scoped_lock held (lock);
+
+        if (std::any_of (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; }))
+            return;
+
+        bytes += bytesOf (layer);
+        layers.emplace_front (key, std::move (layer));
+
+        while (bytes > byteLimit && layers.size() > 1)
+        {
+            bytes -= bytesOf (layers.back().second);
+            layers.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        const std::scoped_lock held (lock);
+        layers.clear();
+        bytes = 0;
+    }
+
+private:
+    // An editor's three plates at render scale 2 take about 6 MB.
+    static constexpr size_t byteLimit = size_t { 24 } << 20;
+
+    static size_t bytesOf (const juce::Image& image)
+    {
+        return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight()) * 4u;
+    }
+
+    ShadowLayers() = default;
+
+    std::mutex lock;
+    std::list<std::pair<ShadowLayerKey, juce::Image>> layers; // newest first
+    size_t bytes = 0;
+
+    static inline ShadowLayers* current = nullptr;
+};
+} // namespace
+
+void clearPlateShadowLayers()
+{
+    ShadowLayers::instance().clear();
+}
+
 juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
                               juce::Point<float> lightSpot, float cut)
 {
@@ -534,18 +621,38 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
     const auto W = w / designUnit, H = h / designUnit;
     const auto ds = designUnit * scale;
 
-    juce::Image image (juce::Image::ARGB,
-                       juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
-                       juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
+    const auto outline = chamferedRect ({ 0.0f, 0.0f, W, H }, cut);
+    const auto transform = juce::AffineTransform::translation (marginDesign, marginDesign).scaled (ds);
+    const ShadowLayerKey layerKey { width, height, scale, cut };
+
+    // The shadows are the dearest layer and the same in every finish and variant: a plate of a size drawn before
+    // starts from a copy of them.
+    auto image = ShadowLayers::instance().find (layerKey);
+
+    if (image.isValid())
+    {
+        image = image.createCopy();
+    }
+    else
+    {
+        image = juce::Image (juce::Image::ARGB,
+                             juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
+                             juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
+        {
+            juce::Graphics shadows (image);
+            shadows.addTransform (transform);
+            drawPathShadow (shadows, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
+            drawPathShadow (shadows,
+                            chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) },
+                                           cut),
+                            juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
+        }
+
+        ShadowLayers::instance().add (layerKey, image.createCopy());
+    }
 
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::translation (marginDesign, marginDesign).scaled (ds));
-
-    const auto outline = chamferedRect ({ 0.0f, 0.0f, W, H }, cut);
-
-    drawPathShadow (g, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
-    drawPathShadow (g, chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
-                    juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
+    g.addTransform (transform);
 
     juce::ColourGradient body (p[5], 0.0f, 0.0f, p[8], 0.35f * W, 1.4f * H, false);
     body.addColour (0.22, p[6]);

@@ -47,4 +47,7 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, int index, const j
 */
 juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
                               juce::Point<float> lightSpot, float cut);
+
+/** Forgets the plates' shadows kept for the next plate of the same size in another finish or variant. */
+void clearPlateShadowLayers();
 } // namespace corvel::mirel

@@ -85,7 +85,7 @@ private:
     corvel::mirel::ChoiceAttachment typeAttachment, shapeAttachment;
     corvel::mirel::SwitchAttachment syncAttachment;
     std::array<corvel::mirel::PlateCache, 2> plateCaches;
-    corvel::mirel::PictureCache platesPicture; // both plates with their captions, dividers and the LFO well
+    corvel::mirel::PictureCache platesPicture { false, "zephra plates" }; // both plates with their captions, dividers and the LFO well
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraPlates)
 };

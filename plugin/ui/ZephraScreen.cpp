@@ -361,7 +361,16 @@ void ZephraScreen::paint (juce::Graphics& g)
 
     if (key != backgroundKey)
     {
-        renderBackground (scale);
+        // The backdrop with its grid and labels follows from the key alone: every editor shares one.
+        const auto sharedKey = "zephra screen/" + juce::String (corvel::theme().skin) + "/" + key;
+        background = corvel::mirel::PictureCache::findSharedPicture (sharedKey);
+
+        if (! background.isValid())
+        {
+            renderBackground (scale);
+            corvel::mirel::PictureCache::sharePicture (sharedKey, background);
+        }
+
         backgroundKey = key;
         ++stillVersion;
     }

@@ -38,8 +38,13 @@ public:
         // An opaque picture covers its area: it paints the fill under the rest itself.
         const auto picture = [this] (juce::Graphics& pg)
         {
+            ++paints;
+
             if (opaque)
                 pg.fillAll (juce::Colours::darkblue);
+
+            if (key != 1)
+                pg.fillAll (juce::Colour (static_cast<juce::uint32> (key)).withAlpha (1.0f));
 
             paintStill (pg);
         };
@@ -56,6 +61,7 @@ public:
     juce::Rectangle<int> area;
     std::uint64_t key = 1;
     bool opaque = false;
+    int paints = 0;
 };
 
 int largestDifference (const juce::Image& a, const juce::Image& b)
@@ -114,6 +120,38 @@ TEST_F (PictureCacheTest, PaintsAnewOnlyForAnotherKeySizeOrScale)
     test::paintToImage (still, 1.0f);
     test::paintToImage (still, 1.0f);
     EXPECT_EQ (cache.getRenderCount(), 4);
+}
+
+TEST_F (PictureCacheTest, ASharedPictureIsPaintedOnceForEveryComponentAndKeptFromItsPainterRepaintingIt)
+{
+    PictureCache::forgetSharedPictures();
+    PictureCache first (false, "test still"), second (false, "test still"), third (false, "test still"), unshared;
+    Still a (&first), b (&second), c (&third), d (&unshared);
+
+    test::paintToImage (a, 2.0f);
+    const auto keyOne = first.getImage().createCopy();
+    test::paintToImage (b, 2.0f);
+    test::paintToImage (d, 2.0f);
+    EXPECT_EQ (b.paints, 0);
+    EXPECT_TRUE (second.getImage() == first.getImage()); // the same pixels, not a copy
+    EXPECT_EQ (d.paints, 1);                             // a cache without a name shares nothing
+
+    // The first one's next picture, of the same size, must not be painted into the one the others copy.
+    a.key = 0x203040;
+    test::paintToImage (a, 2.0f);
+    test::paintToImage (c, 2.0f);
+    EXPECT_EQ (c.paints, 0);
+    EXPECT_EQ (largestDifference (third.getImage(), keyOne), 0);
+    EXPECT_EQ (largestDifference (second.getImage(), keyOne), 0);
+    EXPECT_GT (largestDifference (first.getImage(), keyOne), 0);
+
+    // Another scale, or a process that forgot them, paints anew.
+    test::paintToImage (b, 1.0f);
+    EXPECT_EQ (b.paints, 1);
+    PictureCache::forgetSharedPictures();
+    c.key = 0x203040;
+    test::paintToImage (c, 2.0f);
+    EXPECT_EQ (c.paints, 1);
 }
 
 TEST_F (PictureCacheTest, APictureOfAnAreaLeavesTheRestAlone)

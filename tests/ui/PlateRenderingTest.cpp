@@ -158,14 +158,19 @@ struct ReferenceCase
 };
 
 // Every render scale the plates use (and 1, below it), both finishes, a wide plate with the large corner cut and a
-// narrow one with the small cut; sizes whose pixel counts are not multiples of anything vectorised.
+// narrow one with the small cut; sizes whose pixel counts are not multiples of anything vectorised. The first finish
+// of a size draws its shadows, the second starts from the ones the first left, and a third plate of the size after
+// both must not find them drawn over.
 TEST_F (PlateRenderingTest, RendersTheSamePixelsAsTheStraightforwardRenderer)
 {
     constexpr ReferenceCase plates[] { { 125, 37, 17 }, { 37, 93, 37 } };
 
     for (const auto& c : plates)
         for (const auto scale : { 1.0f, 2.0f, 4.0f })
-            for (const auto finish : { 0, 1 })
+        {
+            clearPlateShadowLayers();
+
+            for (const auto finish : { 0, 1, 0 })
             {
                 const auto spot = juce::Point<float> (0.3f * static_cast<float> (c.width), 6.4f);
                 const auto cut = c.width >= 120 ? 18.0f : 12.0f;
@@ -174,6 +179,7 @@ TEST_F (PlateRenderingTest, RendersTheSamePixelsAsTheStraightforwardRenderer)
                                reference::renderPlateImage (c.width, c.height, scale, finish, c.variant, spot, cut)))
                     << c.width << " x " << c.height << " at " << scale << ", finish " << finish;
             }
+        }
 }
 
 TEST_F (PlateRenderingTest, GrainMatchesTheStraightforwardGrainAndLeavesTheSeedWhereItLeft)
