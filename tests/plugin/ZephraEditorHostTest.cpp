@@ -9,6 +9,7 @@
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
 #include "support/TemporaryHome.h"
+#include "support/XdoTool.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -23,6 +24,8 @@
 namespace
 {
 using corvel::test::runHost;
+using corvel::test::xdotool;
+using corvel::test::xy;
 
 juce::String bundle() { return KESTRIN_BUNDLE; }
 
@@ -31,36 +34,10 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
-/** Runs one xdotool command; answers its output, empty when it failed. */
-juce::String xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    juce::ChildProcess process;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return process.getExitCode() == 0 ? output.trim() : juce::String();
-}
-
 /** The editor's window once the host has mapped it. */
 juce::String findEditorWindow()
 {
-    // The host may take a while to start on a busy machine: CTest runs other test processes beside it.
-    for (int attempt = 0; attempt < 600; ++attempt)
-    {
-        const auto found = xdotool ({ "search", "--onlyvisible", "--name", "^Kestrin Filter$" });
-
-        if (found.isNotEmpty())
-            return juce::StringArray::fromLines (found)[0];
-
-        juce::Thread::sleep (100);
-    }
-
-    return {};
+    return corvel::test::findVisibleWindow ("^Kestrin Filter$");
 }
 
 juce::var parameterNamed (const juce::var& report, const juce::String& name)
@@ -73,10 +50,6 @@ juce::var parameterNamed (const juce::var& report, const juce::String& name)
     return {};
 }
 
-juce::String xy (juce::Point<float> p)
-{
-    return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
-}
 
 void moveMouse (const juce::String& window, juce::Point<float> p)
 {
