@@ -153,10 +153,10 @@ juce::String waitForNewWindow (const juce::StringArray& before, juce::Rectangle<
     return {};
 }
 
-/** Waits until a window no longer shows; answers whether it went within ten seconds. */
-bool waitUntilGone (const juce::String& window)
+/** Waits until a window no longer shows; answers whether it went within the given time. */
+bool waitUntilGone (const juce::String& window, int milliseconds)
 {
-    for (int waited = 0; waited < 10000; waited += 50)
+    for (int waited = 0; waited < milliseconds; waited += 50)
     {
         if (! visibleWindows().contains (window))
             return true;
@@ -302,8 +302,9 @@ TEST (EditorInHost, ScreenshotsAtFourInterfaceSizes)
     {
         SCOPED_TRACE (c.scale);
         const auto png = corvel::test::artefactFolder().getChildFile (juce::String ("editor-") + c.percent + ".png");
-        const auto run = runHost ({ bundle(), "--editor-scale", c.scale, "--open-editor", "1", "--screenshot",
-                                    png.getFullPathName() });
+        // The host's resize settles after the window has shown: a sanitizer build needs longer for it.
+        const auto run = runHost ({ bundle(), "--editor-scale", c.scale, "--open-editor", juce::String (slowdown),
+                                    "--screenshot", png.getFullPathName() });
         ASSERT_TRUE (run.succeeded()) << run.output;
 
         const auto editor = run.json.getProperty ("editor", {});
@@ -445,13 +446,20 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
             return;
         }
 
-        // A menu takes no click in its first quarter of a second.
+        // A menu takes no click in its first quarter of a second, and a busy sanitizer build can let the first
+        // click pass before the item under the pointer is highlighted: the item is clicked until the menu goes.
         juce::Thread::sleep (400 * slowdown);
-        moveMouse (window, { 88.0f, 620.0f });
-        juce::Thread::sleep (150);
-        xdotool ({ "click", "1" });
+        bool closed = false;
 
-        if (! waitUntilGone (menu))
+        for (int attempt = 0; attempt < 3 && ! closed; ++attempt)
+        {
+            moveMouse (window, { 88.0f, 620.0f });
+            juce::Thread::sleep (150 * slowdown);
+            xdotool ({ "click", "1" });
+            closed = waitUntilGone (menu, 4000 * slowdown);
+        }
+
+        if (! closed)
             failure = "the LFO Shape menu did not close";
     };
 
