@@ -349,7 +349,9 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
 
     EditorUser user ([&] (const juce::String& window)
     {
-        const auto pause = [] { juce::Thread::sleep (300 * slowdown); };
+        // The user acts blind, so each step waits long enough for a busy machine (CTest runs other tests beside
+        // this one) to have answered the one before.
+        const auto pause = [] { juce::Thread::sleep (700 * slowdown); };
         const auto clickAt = [&] (juce::Point<float> p)
         {
             moveMouse (window, p);
@@ -362,7 +364,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
             pause();
         };
 
-        juce::Thread::sleep (500 * slowdown);
+        juce::Thread::sleep (1500 * slowdown);
         clickAt (presetField);                   // open the browser, find the preset and load it
         type ("Batch");
         clickAt (firstMatch);
