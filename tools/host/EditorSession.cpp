@@ -5,6 +5,8 @@
 #include "LivePlayer.h"
 #include "ScreenGrab.h"
 
+#include <cstring>
+
 namespace corvel::host
 {
 namespace
@@ -24,12 +26,52 @@ public:
 };
 
 constexpr double framesBetweenShots = 0.05;   // seconds: three frames at 60 Hz
+constexpr double stillnessLimitSeconds = 10.0; // the closing screenshot waits this long at least for a still window
 
-/** Writes what the window shows (or, when the screen cannot be read, the editor's own drawing)
-    as a PNG; answers where the picture came from. */
-juce::String saveScreenshot (juce::Component& editor, const juce::File& file)
+bool samePixels (const juce::Image& a, const juce::Image& b)
 {
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (first.width * first.pixelStride);
+
+    for (int y = 0; y < first.height; ++y)
+        if (std::memcmp (first.getLinePointer (y), second.getLinePointer (y), rowBytes) != 0)
+            return false;
+
+    return true;
+}
+
+/** What the window shows once it has stopped changing: the screen is read until two readings a few
+    frames apart agree, for at most `limitSeconds`. The painting happens on this (the message) thread,
+    so a reading comes only when the plug-in is not in the middle of a paint; a slow machine (a
+    sanitizer build beside other tests) still finishing a resize or a first paint is waited for
+    instead of photographed half done. Answers a null image when the screen cannot be read. */
+juce::Image grabOnceStill (juce::Component& editor, double limitSeconds, bool& still)
+{
+    constexpr int readingIntervalMs = 250;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitSeconds * 1000.0;
     auto image = grabFromScreen (editor);
+    still = false;
+
+    while (image.isValid() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (readingIntervalMs);
+        auto next = grabFromScreen (editor);
+        still = samePixels (image, next);
+        image = std::move (next);
+
+        if (still)
+            break;
+    }
+
+    return image;
+}
+
+juce::String writeScreenshot (juce::Component& editor, juce::Image image, const juce::File& file)
+{
     const juce::String source = image.isValid() ? "screen" : "component";
 
     if (! image.isValid())
@@ -43,6 +85,13 @@ juce::String saveScreenshot (juce::Component& editor, const juce::File& file)
         throw HostError ("cannot write the screenshot " + file.getFullPathName());
 
     return source;
+}
+
+/** Writes what the window shows (or, when the screen cannot be read, the editor's own drawing)
+    as a PNG; answers where the picture came from. */
+juce::String saveScreenshot (juce::Component& editor, const juce::File& file)
+{
+    return writeScreenshot (editor, grabFromScreen (editor), file);
 }
 }
 
@@ -139,8 +188,17 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
 
         if (request.screenshot != juce::File())
         {
-            o->setProperty ("screenshotSource", saveScreenshot (*editor, request.screenshot));
+            // While audio plays the meters never rest, so the picture is the one of this moment.
+            auto still = false;
+            const auto image = player != nullptr ? grabFromScreen (*editor)
+                                                 : grabOnceStill (*editor, std::max (stillnessLimitSeconds, request.seconds), still);
+            o->setProperty ("screenshotSource", writeScreenshot (*editor, image, request.screenshot));
             o->setProperty ("screenshot", request.screenshot.getFullPathName());
+
+            if (player == nullptr)
+                o->setProperty ("screenshotStill", still);
+
+            o->setProperty ("screenshotSeconds", elapsed());
         }
 
         if (player != nullptr)

@@ -13,7 +13,7 @@ struct EditorRequest
 {
     double seconds = 0.0;                          // how long the window stays open at most
     double scale = 0.0;                            // above 0: the host sizes the editor to this factor
-    juce::File screenshot;                         // taken when the window closes
+    juce::File screenshot;                         // taken when the window closes, once it is still
     std::vector<TimedScreenshot> timedScreenshots; // taken while it is open
     LivePlayer* player = nullptr;                  // plays while the window is open, when set
 };

@@ -41,7 +41,8 @@
                  "controller": { "bytes", "hex" | "base64" } },
       "editor": { "hasEditor", "opened", "width", "height", "resizable", "closedByUser", "seconds",
                   "screenshots"?: [ { "seconds", "ppq"?, "blocks"?, "source", "file" } ],
-                  "screenshot"?, "screenshotSource"?: "screen" | "component",
+                  "screenshot"?, "screenshotSource"?: "screen" | "component", "screenshotSeconds"?,
+                  "screenshotStill"?: bool,   // without --play: the window had stopped changing
                   "play"?: { "sampleRate", "blocksWhileOpen", "blocks", "samples", "lateBlocks",
                              "signalLoops", "bpm", "playing", "ppq" },               // --play
                   "closed",
@@ -58,6 +59,7 @@
 #include "HostOptions.h"
 #include "LivePlayer.h"
 #include "PluginSession.h"
+#include "ProcessThreads.h"
 #include "ReportOutput.h"
 #include "StreamRunner.h"
 
@@ -272,21 +274,29 @@ int main (int argc, char* argv[])
         return fail (parsed.error, exitUsage);
     }
 
-    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const auto exitCode = [&]
+    {
+        const juce::ScopedJuceInitialiser_GUI juceRuntime;
 
-    try
-    {
-        run (parsed.options, *o);
-    }
-    catch (const HostError& e)
-    {
-        return fail (e.what(), exitFailure);
-    }
-    catch (const std::exception& e)
-    {
-        return fail (juce::String ("unexpected failure: ") + e.what(), exitFailure);
-    }
+        try
+        {
+            run (parsed.options, *o);
+        }
+        catch (const HostError& e)
+        {
+            return fail (e.what(), exitFailure);
+        }
+        catch (const std::exception& e)
+        {
+            return fail (juce::String ("unexpected failure: ") + e.what(), exitFailure);
+        }
 
-    o->setProperty ("ok", true);
-    return print() ? 0 : exitFailure;
+        o->setProperty ("ok", true);
+        return print() ? 0 : exitFailure;
+    }();
+
+    // The runtime's and the plug-in's threads were told to stop; they end before the process does.
+    constexpr auto threadEndLimit = std::chrono::seconds (5);
+    waitUntilOnlyThisThreadRuns (threadEndLimit);
+    return exitCode;
 }

@@ -298,7 +298,8 @@ After processing
   --open-editor SECONDS    open the editor in a window, run the message loop, close it
                            (sooner when the user closes the window)
   --editor-scale S         the host sizes the editor to S times its opening size
-  --screenshot FILE.png    snapshot of the editor when it closes (opens it for 0.5 s unless given)
+  --screenshot FILE.png    snapshot of the editor when it closes, once it has stopped changing
+                           (without --play); opens it for 0.5 s unless given
   --screenshot-at S=FILE   snapshot S seconds after the window opened (repeatable)
   --play                   while the editor is open, play the signal (--signal or --input, looped)
                            in real time from the host's audio thread, with the play head running
