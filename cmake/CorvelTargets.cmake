@@ -82,6 +82,9 @@ set(CORVEL_PRECOMPILED_HEADERS <juce_audio_processors/juce_audio_processors.h> <
 function(corvel_add_framework target)
     corvel_sources(frameworkSources framework framework/ui)
     target_sources(${target} PRIVATE ${frameworkSources})
+    # Asks JUCE's headers for its X declarations, which the precompiled headers were parsed without.
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/framework/ui/QueuedWindowEvents.cpp"
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     if(TARGET corvel_resources)
         target_link_libraries(${target} PRIVATE corvel_resources)

@@ -3,6 +3,7 @@
 #include "framework/ui/FooterBar.h"
 #include "framework/ui/HeaderBar.h"
 #include "framework/ui/LookAndFeel.h"
+#include "framework/ui/QueuedWindowEvents.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/ToggleChip.h"
 
@@ -145,6 +146,7 @@ private:
     bool fitPending = false;
     int savedEngine = -1;
     juce::TimedCallback settleTimer;
+    juce::SharedResourcePointer<QueuedWindowEvents> queuedWindowEvents; // no event waits unseen while open
     juce::TimedCallback hostSizeTimer;
     int lastHostWidth = 0, lastHostHeight = 0;
 

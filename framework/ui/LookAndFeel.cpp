@@ -2,7 +2,6 @@
 
 #include "framework/ui/ControlHelpers.h"
 #include "framework/ui/Fonts.h"
-#include "framework/ui/MenuTrailRepainter.h"
 #include "framework/ui/TextDrawing.h"
 #include "framework/ui/Theme.h"
 
@@ -326,11 +325,6 @@ void LookAndFeel::getIdealPopupMenuSectionHeaderSizeWithOptions (const juce::Str
 int LookAndFeel::getPopupMenuBorderSize()
 {
     return menuBorder;
-}
-
-void LookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
-{
-    MenuTrailRepainter::watch (newWindow);
 }
 
 void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)

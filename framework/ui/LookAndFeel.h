@@ -46,7 +46,6 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSize() override;
-    void preparePopupMenuWindow (juce::Component& newWindow) override;
 
     /** A section header is as tall as its line, not as JUCE's one and a half items, which left a blank band. */
     void getIdealPopupMenuSectionHeaderSizeWithOptions (const juce::String& text, int standardMenuItemHeight,

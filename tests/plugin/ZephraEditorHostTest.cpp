@@ -158,7 +158,8 @@ bool waitUntilGone (const juce::String& window, int milliseconds)
 {
     for (int waited = 0; waited < milliseconds; waited += 50)
     {
-        if (! visibleWindows().contains (window))
+        // The editor's own window always shows, so an empty list is a failed search, not a gone menu.
+        if (const auto windows = visibleWindows(); windows[0].isNotEmpty() && ! windows.contains (window))
             return true;
 
         juce::Thread::sleep (50);
@@ -311,6 +312,7 @@ TEST (EditorInHost, ScreenshotsAtFourInterfaceSizes)
         EXPECT_EQ ((int) editor.getProperty ("width", 0), c.width);
         EXPECT_EQ ((int) editor.getProperty ("height", 0), c.height);
         EXPECT_EQ (editor.getProperty ("screenshotSource", {}).toString(), "screen");
+        EXPECT_TRUE ((bool) editor.getProperty ("screenshotStill", false)) << "an idle editor keeps repainting";
 
         const auto image = juce::ImageFileFormat::loadFrom (png);
         ASSERT_TRUE (image.isValid()) << png.getFullPathName();
@@ -363,6 +365,14 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
             xdotool ({ "type", "--delay", "40", text });
             pause();
         };
+        // A save is seen on disk before the next step, which a busy machine would otherwise overtake.
+        const auto waitForFile = [&pause] (const juce::File& file)
+        {
+            for (int waited = 0; ! file.existsAsFile() && waited < 10000 * slowdown; waited += 100)
+                juce::Thread::sleep (100);
+
+            pause();
+        };
 
         juce::Thread::sleep (1500 * slowdown);
         clickAt (presetField);                   // open the browser, find the preset and load it
@@ -381,13 +391,13 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         clickAt (saveKey);
         type ("Batch 100 copy");
         xdotool ({ "key", "Return" });
-        pause();
+        waitForFile (copy);
 
         clickAt (presetField);                   // the header's save button while the browser is open
         clickAt (saveButton);
         type ("Batch 100 second");
         xdotool ({ "key", "Return" });
-        pause();
+        waitForFile (second);
         xdotool ({ "key", "alt+F4" });            // closing the window ends the host's session
     });
 
@@ -411,13 +421,6 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display with a window manager";
 
-   #if defined(__SANITIZE_ADDRESS__)
-    // Known open fault: in the slow sanitizer build on a loaded machine the editor can still stop repainting after
-    // the menu closes (the covered area stays black and the dropdown keeps the old shape until the pointer comes
-    // back). The release build is held to the behaviour; the sanitizer build's result would only say how busy the
-    // machine was.
-    GTEST_SKIP() << "the closing menu's repaint is checked in the release build";
-   #endif
 
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());

@@ -15,8 +15,9 @@ int countGrabError (Display*, XErrorEvent*)
     return 0;
 }
 
-/** The part of a window's area that the screen shows: the server refuses to read anything outside it. */
-juce::Rectangle<int> visiblePart (Display* display, ::Window window, juce::Rectangle<int> area)
+/** Where a window's area lies on the screen, as far as the screen shows it: the server refuses to read
+    anything outside. */
+juce::Rectangle<int> visiblePartOnScreen (Display* display, ::Window window, juce::Rectangle<int> area)
 {
     XWindowAttributes root {};
     int rootX = 0, rootY = 0;
@@ -26,8 +27,7 @@ juce::Rectangle<int> visiblePart (Display* display, ::Window window, juce::Recta
         || XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child) == 0)
         return {};
 
-    const juce::Rectangle<int> screenInWindow (-rootX, -rootY, root.width, root.height);
-    return area.getIntersection (screenInWindow);
+    return (area + juce::Point<int> (rootX, rootY)).getIntersection ({ 0, 0, root.width, root.height });
 }
 }
 
@@ -47,17 +47,20 @@ juce::Image grabFromScreen (juce::Component& component)
 
     const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
 
-    // A window larger than the screen is grabbed as far as the screen shows it; an error of the server is
-    // reported as a failed grab instead of ending the process.
-    const auto area = visiblePart (display, window, top->getLocalArea (&component, component.getLocalBounds()));
+    // The screen is read, not the window: where another window (a popup menu) lies over it, a window's own
+    // contents are undefined, and the picture shows what the user sees. A window larger than the screen is
+    // grabbed as far as the screen shows it; an error of the server is reported as a failed grab instead of
+    // ending the process.
+    const auto area = visiblePartOnScreen (display, window, top->getLocalArea (&component, component.getLocalBounds()));
     grabErrors = 0;
     auto* previousHandler = XSetErrorHandler (countGrabError);
     juce::Image result;
 
     if (! area.isEmpty())
     {
-        if (auto* grabbed = XGetImage (display, window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
-                                       (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+        if (auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                       (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes,
+                                       ZPixmap))
         {
             result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
             const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
