@@ -3,6 +3,7 @@
 
 #include "framework/ui/QueuedWindowEvents.h"
 
+#include "tests/support/DisplayLock.h"
 #include "tests/support/GuiHarness.h"
 
 #include <X11/Xlib.h>
@@ -59,6 +60,10 @@ TEST_F (QueuedWindowEventsTest, AnExposureReadIntoXlibsQueueIsPaintedWithoutFurt
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display for a window";
+
+    // The window must not take the keyboard or the pointer from a window test running beside this one.
+    const test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
 
     const juce::SharedResourcePointer<QueuedWindowEvents> queuedEvents; // as an open editor holds it
     CountingWindow window;
