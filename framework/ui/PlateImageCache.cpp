@@ -1,5 +1,6 @@
 #include "framework/ui/PlateImageCache.h"
 
+#include "framework/ui/ImageFileStore.h"
 #include "framework/ui/PlateRendering.h"
 
 #include <algorithm>
@@ -67,6 +68,14 @@ private:
     PlateImageCache& cache;
     std::shared_ptr<Entry> entry;
 };
+
+juce::String plateFileKey (const PlateImageKey& key)
+{
+    return "plate " + juce::String (plateRendererVersion) + " " + juce::String (key.width) + "x"
+           + juce::String (key.height) + " scale " + exactKeyText (key.scale) + " finish " + juce::String (key.finish)
+           + " variant " + juce::String (key.variant) + " light " + exactKeyText (key.lightSpot.x) + ","
+           + exactKeyText (key.lightSpot.y) + " cut " + exactKeyText (key.cut);
+}
 
 juce::Image renderPlateImage (const PlateImageKey& key)
 {
@@ -149,10 +158,22 @@ void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
             return; // taken by the thread that asked for it first
 
         entry->state = Entry::State::rendering;
-        ++renderCount;
     }
 
-    auto image = renderPlateImage (entry->key);
+    const auto files = renderedImageFiles();
+    const auto fileKey = plateFileKey (entry->key);
+    auto image = files != nullptr ? files->load (fileKey) : juce::Image();
+
+    if (! image.isValid())
+    {
+        image = renderPlateImage (entry->key);
+
+        if (files != nullptr)
+            files->save (fileKey, image);
+
+        const std::scoped_lock held (lock);
+        ++renderCount;
+    }
 
     {
         const std::scoped_lock held (lock);

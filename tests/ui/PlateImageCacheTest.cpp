@@ -1,5 +1,7 @@
 #include "framework/ui/PlateImageCache.h"
 
+#include "framework/ui/ImageFileStore.h"
+
 #include "tests/support/GuiHarness.h"
 
 #include <cstring>
@@ -122,5 +124,36 @@ TEST_F (PlateImageCacheTest, ThreadsAskingAtOnceShareOneRendering)
         EXPECT_EQ (pixels (answer), pixels (mine));
 
     EXPECT_EQ (cache.getRenderCount(), before + 1);
+}
+TEST_F (PlateImageCacheTest, APlateOnDiskIsReadInsteadOfRenderedAndAnUnsoundOneIsRenderedAgain)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("plate-files-" + juce::Uuid().toString());
+    useRenderedImageFolder (folder);
+    const auto expected = renderPlateImage (key());
+
+    const auto before = cache.getRenderCount();
+    EXPECT_TRUE (samePixels (cache.get (key()), expected));
+    EXPECT_EQ (cache.getRenderCount(), before + 1);
+
+    // What a new process finds: nothing in memory, the plate on disk.
+    cache.clear();
+    EXPECT_TRUE (samePixels (cache.get (key()), expected));
+    EXPECT_EQ (cache.getRenderCount(), before + 1);
+
+    // Every part of the key names its own file: a neighbour is rendered, not read.
+    auto wider = key();
+    wider.lightSpot.y += 0.5f;
+    EXPECT_TRUE (samePixels (cache.get (wider), renderPlateImage (wider)));
+    EXPECT_EQ (cache.getRenderCount(), before + 2);
+
+    const auto file = renderedImageFiles()->fileFor (plateFileKey (key()));
+    ASSERT_TRUE (file.replaceWithText ("damaged"));
+    cache.clear();
+    EXPECT_TRUE (samePixels (cache.get (key()), expected));
+    EXPECT_EQ (cache.getRenderCount(), before + 3);
+
+    useRenderedImageFolder ({});
+    folder.deleteRecursively();
 }
 } // namespace
