@@ -249,10 +249,12 @@ void openEditor (benchmark::State& state)
 }
 
 /** The frame after the finish changed, to a finish this process has not rendered, from an editor that shows the
-    other one (so what it rendered for that one is at hand, as it is in use). */
+    other one (so what it rendered for that one is at hand, as it is in use). With the second argument set, an
+    earlier process has left that finish's images on disk. */
 void finishChange (benchmark::State& state)
 {
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
+    const auto filesKept = state.range (1) != 0;
     auto editor = opening.open();
     opening.paintFrame (*editor);
     auto finish = static_cast<int> (corvel::mirel::getFinish (opening.processor.parameters.state));
@@ -260,7 +262,7 @@ void finishChange (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        EditorOpening::forgetRenderedImages();
+        EditorOpening::forgetRenderedImages (filesKept);
         editor->getContent().repaint();
         opening.paintFrame (*editor);
         finish = finish == static_cast<int> (corvel::mirel::Finish::purple)
@@ -273,7 +275,7 @@ void finishChange (benchmark::State& state)
         opening.paintFrame (*editor);
     }
 
-    state.SetLabel (percent (state));
+    state.SetLabel (percent (state) + (filesKept ? ", images on disk" : ""));
 }
 
 /** The frame after a live resize between 100 % and a larger interface size has settled: to 150 % the plates keep
@@ -371,7 +373,7 @@ void idleFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
-BENCHMARK (finishChange)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (finishChange)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (steadyFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
