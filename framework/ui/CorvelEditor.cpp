@@ -178,7 +178,8 @@ CorvelEditor::CorvelEditor (CorvelProcessor& p, const juce::String& shortName, A
     pinGraphicsLibrariesOnce();
 
     // The first editor of a process then copies the images an earlier process rendered.
-    mirel::useRenderedImageFolder (mirel::ImageFileStore::defaultFolder());
+    mirel::useRenderedImageFolder (mirel::ImageFileStore::defaultFolder(),
+                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     applyResolvedSkin();

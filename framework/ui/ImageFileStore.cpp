@@ -133,8 +133,12 @@ std::shared_ptr<ImageFileStore>& sharedStore()
 }
 } // namespace
 
-ImageFileStore::ImageFileStore (juce::File folderToUse, size_t limit) : folder (std::move (folderToUse)), byteLimit (limit)
+ImageFileStore::ImageFileStore (juce::File folderToUse, size_t limit, juce::File existingAncestor)
+    : folder (std::move (folderToUse)),
+      anchor (existingAncestor == juce::File() ? folder.getParentDirectory() : std::move (existingAncestor)),
+      byteLimit (limit)
 {
+    jassert (anchor == folder.getParentDirectory() || folder.isAChildOf (anchor));
 }
 
 juce::File ImageFileStore::fileFor (const juce::String& key) const
@@ -217,7 +221,9 @@ bool ImageFileStore::save (const juce::String& key, const juce::Image& image)
     const auto rowBytes = static_cast<size_t> (data.width) * static_cast<size_t> (data.pixelStride);
     const auto payloadBytes = rowBytes * static_cast<size_t> (data.height);
 
-    if (fixedHeaderBytes + ownKey.size() + payloadBytes > byteLimit || ! folder.createDirectory())
+    // A store whose home has gone (deleted with the folder it was in) is not brought back.
+    if (fixedHeaderBytes + ownKey.size() + payloadBytes > byteLimit || ! anchor.isDirectory()
+        || ! folder.createDirectory())
         return false;
 
     // The rows packed one after the other, whatever the image's own line stride.
@@ -320,7 +326,7 @@ juce::File ImageFileStore::defaultFolder()
     return vendorCacheFolder().getChildFile ("Rendered images");
 }
 
-void useRenderedImageFolder (const juce::File& folder)
+void useRenderedImageFolder (const juce::File& folder, const juce::File& existingAncestor)
 {
     const std::scoped_lock held (sharedStoreLock());
     auto& store = sharedStore();
@@ -328,7 +334,7 @@ void useRenderedImageFolder (const juce::File& folder)
     if (folder == juce::File())
         store.reset();
     else if (store == nullptr || store->getFolder() != folder)
-        store = std::make_shared<ImageFileStore> (folder);
+        store = std::make_shared<ImageFileStore> (folder, ImageFileStore::defaultByteLimit, existingAncestor);
 }
 
 std::shared_ptr<ImageFileStore> renderedImageFiles()

@@ -23,7 +23,9 @@ class ImageFileStore final
 public:
     static constexpr size_t defaultByteLimit = size_t { 64 } << 20;
 
-    explicit ImageFileStore (juce::File folder, size_t byteLimit = defaultByteLimit);
+    /** A store in `folder`, which is made (with the folders between) when an image is first saved, as long as
+        `existingAncestor` exists; without one, the folder's parent must. */
+    explicit ImageFileStore (juce::File folder, size_t byteLimit = defaultByteLimit, juce::File existingAncestor = {});
 
     /** The image stored under the key, or an invalid image when none is stored or its file is unsound. */
     juce::Image load (const juce::String& key) const;
@@ -45,7 +47,7 @@ public:
 private:
     void trim();
 
-    juce::File folder;
+    juce::File folder, anchor;
     size_t byteLimit;
     std::mutex trimming;
 };
@@ -57,6 +59,6 @@ juce::String exactKeyText (float value);
     to the user's folder; anything rendering images asks for it each time, so a store in use stays alive while it is
     replaced.
 */
-void useRenderedImageFolder (const juce::File& folder);
+void useRenderedImageFolder (const juce::File& folder, const juce::File& existingAncestor = {});
 std::shared_ptr<ImageFileStore> renderedImageFiles();
 } // namespace corvel::mirel

@@ -45,12 +45,13 @@ protected:
 
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("image-store-" + juce::Uuid().toString());
-    juce::File folder = root.getChildFile ("cache").getChildFile ("images");
+    juce::File folder = root.getChildFile ("images");
 };
 
 TEST_F (ImageFileStoreTest, AnImageComesBackByteForByteInEveryFormat)
 {
-    ImageFileStore store (folder); // not there yet: the first save makes it
+    ImageFileStore store (root.getChildFile ("cache").getChildFile ("images"), ImageFileStore::defaultByteLimit,
+                          root.getParentDirectory()); // not there yet: the first save makes it
 
     for (const auto format : { juce::Image::RGB, juce::Image::ARGB, juce::Image::SingleChannel })
     {
@@ -75,6 +76,7 @@ TEST_F (ImageFileStoreTest, AnImageComesBackByteForByteInEveryFormat)
 
 TEST_F (ImageFileStoreTest, AnUnsoundFileIsIgnoredAndReplacedByTheNextSave)
 {
+    ASSERT_TRUE (root.createDirectory());
     ImageFileStore store (folder);
     const juce::String key ("plate");
     const auto image = noiseImage (juce::Image::ARGB, 40, 30, 5);
@@ -135,14 +137,23 @@ TEST_F (ImageFileStoreTest, WithoutAFolderToWriteInNothingIsStoredAndNothingBrea
     const auto blocked = root.getChildFile ("a file");
     ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
 
+    const auto image = noiseImage (juce::Image::RGB, 8, 8, 1);
     ImageFileStore store (blocked.getChildFile ("images"));
-    EXPECT_FALSE (store.save ("plate", noiseImage (juce::Image::RGB, 8, 8, 1)));
+    EXPECT_FALSE (store.save ("plate", image));
     EXPECT_FALSE (store.load ("plate").isValid());
-    EXPECT_FALSE (ImageFileStore (folder).load ("plate").isValid());
+
+    // A store whose home has gone is not made again.
+    const auto gone = root.getChildFile ("gone");
+    ImageFileStore homeless (gone.getChildFile ("cache").getChildFile ("images"), ImageFileStore::defaultByteLimit,
+                             gone);
+    EXPECT_FALSE (homeless.save ("plate", image));
+    EXPECT_FALSE (homeless.load ("plate").isValid());
+    EXPECT_FALSE (gone.exists());
 }
 
 TEST_F (ImageFileStoreTest, BeyondItsLimitTheLeastRecentlyUsedFilesGo)
 {
+    ASSERT_TRUE (root.createDirectory());
     const auto image = noiseImage (juce::Image::ARGB, 50, 50, 8);
     ImageFileStore probe (folder);
     ASSERT_TRUE (probe.save ("size", image));

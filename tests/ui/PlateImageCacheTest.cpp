@@ -15,7 +15,11 @@ namespace
 class PlateImageCacheTest : public corvel::test::GuiTest
 {
 protected:
-    void SetUp() override { cache.clear(); }
+    void SetUp() override
+    {
+        useRenderedImageFolder ({}); // nothing read from disk unless a test asks for it
+        cache.clear();
+    }
     void TearDown() override { cache.setByteLimit (PlateImageCache::defaultByteLimit); }
 
     static PlateImageKey key (int width = 60, int height = 40)
