@@ -212,8 +212,7 @@ bool ImageFileStore::save (const juce::String& key, const juce::Image& image)
 {
     const auto ownKey = key.toStdString();
 
-    if (! image.isValid() || ownKey.size() > longestKey
-        || static_cast<juce::uint32> (image.getWidth()) > largestSide
+    if (! image.isValid() || ownKey.size() > longestKey || static_cast<juce::uint32> (image.getWidth()) > largestSide
         || static_cast<juce::uint32> (image.getHeight()) > largestSide)
         return false;
 
@@ -311,8 +310,8 @@ void ImageFileStore::clear()
 {
     const std::scoped_lock held (trimming);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String ("*") + extension,
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, juce::String ("*") + extension, juce::File::findFiles))
         entry.getFile().deleteFile();
 }
 

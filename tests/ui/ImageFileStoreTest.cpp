@@ -95,7 +95,13 @@ TEST_F (ImageFileStoreTest, AnUnsoundFileIsIgnoredAndReplacedByTheNextSave)
         return bytes;
     };
 
-    const auto flipAt = [] (size_t at) { return [at] (juce::MemoryBlock& b) { b[at] = static_cast<char> (b[at] ^ 1); }; };
+    const auto flipAt = [] (size_t at)
+    {
+        return [at] (juce::MemoryBlock& b)
+        {
+            b[at] = static_cast<char> (b[at] ^ 1);
+        };
+    };
 
     juce::MemoryBlock foreign;
     ASSERT_TRUE (store.fileFor ("other").loadFileAsData (foreign));
@@ -111,7 +117,8 @@ TEST_F (ImageFileStoreTest, AnUnsoundFileIsIgnoredAndReplacedByTheNextSave)
         { "a byte too many", changed ([] (juce::MemoryBlock& b) { b.append ("x", 1); }) },
         { "another format version", changed (flipAt (8)) },
         { "a width that does not fit the pixels", changed (flipAt (headerBytes - 24)) },
-        { "a key length that is not the key's", changed ([] (juce::MemoryBlock& b) { b[12] = static_cast<char> (0xff); }) },
+        { "a key length that is not the key's",
+          changed ([] (juce::MemoryBlock& b) { b[12] = static_cast<char> (0xff); }) },
         { "another key's file", foreign },
         { "random bytes", garbage },
         { "empty", juce::MemoryBlock() },
@@ -163,7 +170,8 @@ TEST_F (ImageFileStoreTest, BeyondItsLimitTheLeastRecentlyUsedFilesGo)
     ImageFileStore store (folder, 2 * fileBytes + 100); // room for two
     const auto age = [&store] (const char* key, int seconds)
     {
-        store.fileFor (key).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (seconds));
+        store.fileFor (key).setLastModificationTime (juce::Time::getCurrentTime()
+                                                     - juce::RelativeTime::seconds (seconds));
     };
 
     ASSERT_TRUE (store.save ("a", image));
