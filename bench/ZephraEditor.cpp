@@ -1,6 +1,7 @@
 // The Kestrin Filter editor painted into an image, as a window's repaint would paint it:
-// opening it (from createEditor to the first complete frame) with the process's caches cold and warm, the
-// frame after a finish change and the one after a settled resize; a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
+// opening it (from createEditor to the first complete frame) with the process's caches cold and warm and as a new
+// process finds them (the rendered images an earlier process left on disk), the frame after a finish change and
+// the one after a settled resize; a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
 // engine's live values, analyser, curve, LFO dot and meters move) at both sizes, beside one frame
 // with the transport stopped and the analyser fallen silent, which should find nothing to repaint.
 // The analyser works only on screen: run it with a display (Xvfb and a window manager will do) for

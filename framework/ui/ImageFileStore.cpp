@@ -320,6 +320,11 @@ juce::String exactKeyText (float value)
     return juce::String::toHexString (static_cast<juce::int64> (std::bit_cast<juce::uint32> (value)));
 }
 
+juce::String imageKeyStart (const juce::String& what, int drawingVersion)
+{
+    return what + " " + juce::String (drawingVersion) + " " + juce::SystemStats::getJUCEVersion();
+}
+
 juce::File ImageFileStore::defaultFolder()
 {
     return vendorCacheFolder().getChildFile ("Rendered images");

@@ -55,6 +55,10 @@ private:
 /** A float as key text, by its bits: two keys are the same only when the values that drew the pixels were. */
 juce::String exactKeyText (float value);
 
+/** The start of every key of an image drawn by this library: what it is, the version of the code that drew it and
+    the library's own version, whose rasteriser may change the pixels of the same drawing. */
+juce::String imageKeyStart (const juce::String& what, int drawingVersion);
+
 /** The process's store of rendered images, or none (the default, and after an empty folder is set). Editors set it
     to the user's folder; anything rendering images asks for it each time, so a store in use stays alive while it is
     replaced.

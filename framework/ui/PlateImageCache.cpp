@@ -71,7 +71,7 @@ private:
 
 juce::String plateFileKey (const PlateImageKey& key)
 {
-    return "plate " + juce::String (plateRendererVersion) + " " + juce::String (key.width) + "x"
+    return imageKeyStart ("plate", plateRendererVersion) + " " + juce::String (key.width) + "x"
            + juce::String (key.height) + " scale " + exactKeyText (key.scale) + " finish " + juce::String (key.finish)
            + " variant " + juce::String (key.variant) + " light " + exactKeyText (key.lightSpot.x) + ","
            + exactKeyText (key.lightSpot.y) + " cut " + exactKeyText (key.cut);

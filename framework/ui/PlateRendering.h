@@ -7,7 +7,8 @@
 namespace corvel::mirel
 {
 /** The version of the plates' drawing. Plates are kept on disk under it, so it goes up with every change that
-    changes a plate's pixels: plates stored by an earlier version are then left unused.
+    changes a plate's pixels (each such change also shows against the reference renderer the tests keep): plates
+    stored by an earlier version are then left unused.
 */
 inline constexpr int plateRendererVersion = 1;
 

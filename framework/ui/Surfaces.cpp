@@ -376,7 +376,7 @@ private:
         if (files == nullptr)
             return render (width, height, scale);
 
-        const auto key = "screen backdrop " + juce::String (backdropVersion) + " " + juce::String (width) + "x"
+        const auto key = imageKeyStart ("screen backdrop", backdropVersion) + " " + juce::String (width) + "x"
                          + juce::String (height) + " scale " + exactKeyText (scale);
 
         if (auto stored = files->load (key); stored.isValid())
