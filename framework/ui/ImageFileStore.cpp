@@ -20,26 +20,35 @@ constexpr juce::uint32 largestSide = 1u << 14;
 constexpr size_t fixedHeaderBytes = sizeof (magic) + 4 + 4 + 4 + 4 + 4 + 4 + 8 + 8;
 constexpr juce::int64 strayTemporaryAgeMs = 60 * 1000;
 
-/** Detects damage, not tampering: a file that holds other pixels than it was written with must not be drawn. */
-juce::uint64 checksum (const juce::uint8* data, size_t size) noexcept
+/** Detects damage, not tampering: a file that holds other pixels than it was written with must not be drawn. Taken
+    row by row, so an image's rows are summed where they lie, without packing them into one block first. */
+class RowChecksum
 {
-    constexpr juce::uint64 prime = 0x100000001b3ull;
-    auto h = 0xcbf29ce484222325ull ^ size;
-    size_t i = 0;
+public:
+    explicit RowChecksum (size_t totalBytes) noexcept : h (0xcbf29ce484222325ull ^ totalBytes) {}
 
-    for (; i + 8 <= size; i += 8)
+    void addRow (const juce::uint8* data, size_t size) noexcept
     {
-        juce::uint64 word;
-        std::memcpy (&word, data + i, 8);
-        h = (h ^ word) * prime;
-        h ^= h >> 29;
+        size_t i = 0;
+
+        for (; i + 8 <= size; i += 8)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, data + i, 8);
+            h = (h ^ word) * prime;
+            h ^= h >> 29;
+        }
+
+        for (; i < size; ++i)
+            h = (h ^ data[i]) * prime;
     }
 
-    for (; i < size; ++i)
-        h = (h ^ data[i]) * prime;
+    juce::uint64 get() const noexcept { return h; }
 
-    return h;
-}
+private:
+    static constexpr juce::uint64 prime = 0x100000001b3ull;
+    juce::uint64 h;
+};
 
 int bytesPerPixel (juce::Image::PixelFormat format) noexcept
 {
@@ -90,14 +99,14 @@ struct HeaderReader
     }
 };
 
-void writeU32 (juce::OutputStream& out, juce::uint32 value)
+bool writeU32 (juce::OutputStream& out, juce::uint32 value)
 {
-    out.writeInt (static_cast<int> (value)); // the library writes little-endian
+    return out.writeInt (static_cast<int> (value)); // the library writes little-endian
 }
 
-void writeU64 (juce::OutputStream& out, juce::uint64 value)
+bool writeU64 (juce::OutputStream& out, juce::uint64 value)
 {
-    out.writeInt64 (static_cast<juce::int64> (value));
+    return out.writeInt64 (static_cast<juce::int64> (value));
 }
 
 juce::File vendorCacheFolder()
@@ -190,8 +199,15 @@ juce::Image ImageFileStore::load (const juce::String& key) const
     const auto rowBytes = static_cast<size_t> (width) * static_cast<size_t> (pixelStride);
     const auto* payload = header.take (rowBytes * height);
 
-    if (payload == nullptr || payloadBytes != rowBytes * height || header.position != bytes->getSize()
-        || checksum (payload, rowBytes * height) != sum)
+    if (payload == nullptr || payloadBytes != rowBytes * height || header.position != bytes->getSize())
+        return {};
+
+    RowChecksum summed (payloadBytes);
+
+    for (juce::uint32 y = 0; y < height; ++y)
+        summed.addRow (payload + y * rowBytes, rowBytes);
+
+    if (summed.get() != sum)
         return {};
 
     juce::Image image (pixelFormat, static_cast<int> (width), static_cast<int> (height), false);
@@ -225,11 +241,10 @@ bool ImageFileStore::save (const juce::String& key, const juce::Image& image)
         || ! folder.createDirectory())
         return false;
 
-    // The rows packed one after the other, whatever the image's own line stride.
-    juce::HeapBlock<juce::uint8> payload (payloadBytes);
+    RowChecksum summed (payloadBytes);
 
     for (int y = 0; y < data.height; ++y)
-        std::memcpy (payload.get() + static_cast<size_t> (y) * rowBytes, data.getLinePointer (y), rowBytes);
+        summed.addRow (data.getLinePointer (y), rowBytes);
 
     const auto target = fileFor (key);
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
@@ -240,22 +255,27 @@ bool ImageFileStore::save (const juce::String& key, const juce::Image& image)
         if (! out.openedOk())
             return false;
 
-        out.write (magic, sizeof (magic));
-        writeU32 (out, formatVersion);
-        writeU32 (out, static_cast<juce::uint32> (ownKey.size()));
-        out.write (ownKey.data(), ownKey.size());
-        writeU32 (out, static_cast<juce::uint32> (image.getFormat()));
-        writeU32 (out, static_cast<juce::uint32> (data.pixelStride));
-        writeU32 (out, static_cast<juce::uint32> (data.width));
-        writeU32 (out, static_cast<juce::uint32> (data.height));
-        writeU64 (out, payloadBytes);
-        writeU64 (out, checksum (payload.get(), payloadBytes));
-        out.write (payload.get(), payloadBytes);
-        out.flush();
+        auto written = out.write (magic, sizeof (magic)) && writeU32 (out, formatVersion)
+                       && writeU32 (out, static_cast<juce::uint32> (ownKey.size()))
+                       && out.write (ownKey.data(), ownKey.size())
+                       && writeU32 (out, static_cast<juce::uint32> (image.getFormat()))
+                       && writeU32 (out, static_cast<juce::uint32> (data.pixelStride))
+                       && writeU32 (out, static_cast<juce::uint32> (data.width))
+                       && writeU32 (out, static_cast<juce::uint32> (data.height)) && writeU64 (out, payloadBytes)
+                       && writeU64 (out, summed.get());
 
-        if (out.getStatus().failed())
+        // The rows packed one after the other, whatever the image's own line stride.
+        for (int y = 0; y < data.height && written; ++y)
+            written = out.write (data.getLinePointer (y), rowBytes);
+
+        if (! written)
             return false;
     }
+
+    // Not synced to the disk (the library's flush would): a file cut short by a crash fails its checks and is
+    // replaced, so a cache need not wait for the disk. The size tells whether the last buffer made it out.
+    if (static_cast<size_t> (temporary.getFile().getSize()) != fixedHeaderBytes + ownKey.size() + payloadBytes)
+        return false;
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return false;

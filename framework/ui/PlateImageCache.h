@@ -11,6 +11,8 @@
 
 namespace corvel::mirel
 {
+class ImageFileStore;
+
 /** Everything a rendered plate's pixels depend on. */
 struct PlateImageKey
 {
@@ -49,6 +51,10 @@ public:
 
     /** The plate's image: stored, collected from its worker, or rendered here. */
     juce::Image get (const PlateImageKey& key);
+
+    /** Writes a rendered image to the disk store on a worker when there are workers (so the thread that paints
+        does not wait for the disk), else here. */
+    void saveLater (std::shared_ptr<ImageFileStore> files, const juce::String& key, const juce::Image& image);
 
     /** Forgets every stored plate (a plate still rendering is finished for those waiting on it, then dropped). */
     void clear();

@@ -1,5 +1,6 @@
 #include "framework/ui/Surfaces.h"
 #include "framework/ui/ImageFileStore.h"
+#include "framework/ui/PlateImageCache.h"
 
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Icons.h"
@@ -383,7 +384,7 @@ private:
             return stored;
 
         auto image = render (width, height, scale);
-        files->save (key, image);
+        PlateImageCache::getInstance().saveLater (files, key, image);
         return image;
     }
 

@@ -140,6 +140,11 @@ TEST_F (PlateImageCacheTest, APlateOnDiskIsReadInsteadOfRenderedAndAnUnsoundOneI
     EXPECT_TRUE (samePixels (cache.get (key()), expected));
     EXPECT_EQ (cache.getRenderCount(), before + 1);
 
+    // Written after the asker has it, maybe by a worker: it lands in one piece, by a rename.
+    const auto file = renderedImageFiles()->fileFor (plateFileKey (key()));
+    for (int waited = 0; ! file.existsAsFile() && waited < 5000; ++waited)
+        juce::Thread::sleep (1);
+
     // What a new process finds: nothing in memory, the plate on disk.
     cache.clear();
     EXPECT_TRUE (samePixels (cache.get (key()), expected));
@@ -151,7 +156,6 @@ TEST_F (PlateImageCacheTest, APlateOnDiskIsReadInsteadOfRenderedAndAnUnsoundOneI
     EXPECT_TRUE (samePixels (cache.get (wider), renderPlateImage (wider)));
     EXPECT_EQ (cache.getRenderCount(), before + 2);
 
-    const auto file = renderedImageFiles()->fileFor (plateFileKey (key()));
     ASSERT_TRUE (file.replaceWithText ("damaged"));
     cache.clear();
     EXPECT_TRUE (samePixels (cache.get (key()), expected));
