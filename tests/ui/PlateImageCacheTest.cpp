@@ -129,21 +129,27 @@ TEST_F (PlateImageCacheTest, ThreadsAskingAtOnceShareOneRendering)
 
     EXPECT_EQ (cache.getRenderCount(), before + 1);
 }
+
 TEST_F (PlateImageCacheTest, APlateOnDiskIsReadInsteadOfRenderedAndAnUnsoundOneIsRenderedAgain)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("plate-files-" + juce::Uuid().toString());
-    useRenderedImageFolder (folder);
-    const auto expected = renderPlateImage (key());
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("plate-files-" + juce::Uuid().toString());
+    ASSERT_TRUE (home.createDirectory());
+    useRenderedImageFolder (home.getChildFile ("images"), home);
+    const auto files = renderedImageFiles();
 
+    // A plate is written after its asker has it, maybe by a worker; it lands in one piece, by a rename.
+    const auto waitUntilStored = [&files] (const PlateImageKey& k)
+    {
+        for (int waited = 0; ! files->load (plateFileKey (k)).isValid() && waited < 5000; ++waited)
+            juce::Thread::sleep (1);
+    };
+
+    const auto expected = renderPlateImage (key());
     const auto before = cache.getRenderCount();
     EXPECT_TRUE (samePixels (cache.get (key()), expected));
     EXPECT_EQ (cache.getRenderCount(), before + 1);
-
-    // Written after the asker has it, maybe by a worker: it lands in one piece, by a rename.
-    const auto file = renderedImageFiles()->fileFor (plateFileKey (key()));
-    for (int waited = 0; ! file.existsAsFile() && waited < 5000; ++waited)
-        juce::Thread::sleep (1);
+    waitUntilStored (key());
 
     // What a new process finds: nothing in memory, the plate on disk.
     cache.clear();
@@ -151,17 +157,19 @@ TEST_F (PlateImageCacheTest, APlateOnDiskIsReadInsteadOfRenderedAndAnUnsoundOneI
     EXPECT_EQ (cache.getRenderCount(), before + 1);
 
     // Every part of the key names its own file: a neighbour is rendered, not read.
-    auto wider = key();
-    wider.lightSpot.y += 0.5f;
-    EXPECT_TRUE (samePixels (cache.get (wider), renderPlateImage (wider)));
+    auto moved = key();
+    moved.lightSpot.y += 0.5f;
+    EXPECT_TRUE (samePixels (cache.get (moved), renderPlateImage (moved)));
     EXPECT_EQ (cache.getRenderCount(), before + 2);
+    waitUntilStored (moved);
 
-    ASSERT_TRUE (file.replaceWithText ("damaged"));
+    ASSERT_TRUE (files->fileFor (plateFileKey (key())).replaceWithText ("damaged"));
     cache.clear();
     EXPECT_TRUE (samePixels (cache.get (key()), expected));
     EXPECT_EQ (cache.getRenderCount(), before + 3);
+    waitUntilStored (key());
 
     useRenderedImageFolder ({});
-    folder.deleteRecursively();
+    home.deleteRecursively();
 }
 } // namespace
