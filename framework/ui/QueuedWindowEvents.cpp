@@ -12,9 +12,9 @@ namespace corvel
 {
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD
 constexpr int lookIntervalMs = 10;
 
-#if JUCE_LINUX || JUCE_BSD
 /** JUCE's connection to the X server, or nothing before the first window exists. */
 ::Display* juceDisplay()
 {
