@@ -200,7 +200,7 @@ TEST (EditorInHost, DraggingTheBeadMovesTheCutoffTheHostSees)
     const auto run = runHost ({ bundle(), "--set-text", "Cutoff=1000 Hz", "--open-editor", "4" }, 60000);
     const auto failure = user.finish();
 
-    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
     ASSERT_TRUE (run.succeeded()) << run.output;
     EXPECT_TRUE ((bool) run.json.getProperty ("editor", {}).getProperty ("closed", false));
 
@@ -242,7 +242,7 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
                               60000);
     const auto failure = user.finish();
 
-    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
     ASSERT_TRUE (run.succeeded()) << run.output;
     EXPECT_EQ (parameterNamed (run.json, "Bypass").getProperty ("valueText", {}).toString(), "On");
     const auto play = run.json.getProperty ("editor", {}).getProperty ("play", {});
@@ -403,7 +403,7 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
 
     const auto run = runHost ({ bundle(), "--open-editor", "60" }, 120000);
     const auto failure = user.finish();
-    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
     ASSERT_TRUE (run.succeeded()) << run.output;
 
     EXPECT_EQ (original.loadFileAsString(), originalText);
@@ -483,7 +483,7 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
                               60000);
     const auto noWindow = user.finish();
 
-    ASSERT_TRUE (noWindow.isEmpty()) << noWindow;
+    ASSERT_TRUE (noWindow.isEmpty()) << noWindow << "\nthe host said: " << run.output;
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
     ASSERT_EQ (parameterNamed (run.json, "LFO Shape").getProperty ("valueText", {}).toString(), "Square") << run.output;

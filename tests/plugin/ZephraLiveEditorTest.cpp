@@ -357,7 +357,7 @@ TEST_F (LiveEditor, TheTitleBarCloseEndsTheSession)
 
     const auto run = runHost ({ bundle(), "--signal", "noise", "--play", "--open-editor", "30" });
     const auto failure = user.finish();
-    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
     ASSERT_TRUE (run.succeeded()) << run.output;
     const auto editor = run.json.getProperty ("editor", {});
     EXPECT_TRUE ((bool) editor.getProperty ("closedByUser", false));
@@ -385,7 +385,7 @@ TEST_F (LiveEditor, TheReportStaysTheOnlyThingOnStandardOutput)
 
     const auto run = corvel::test::runHostSeparately ({ bundle(), "--signal", "noise", "--play", "--open-editor", "3" });
     const auto failure = user.finish();
-    ASSERT_TRUE (failure.isEmpty()) << failure;
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.standardError.toString();
     ASSERT_TRUE (run.finished && run.exitCode == 0);
 
     const auto out = run.standardOutput.toString();
