@@ -1,7 +1,6 @@
 // The Kestrin Filter editor painted into an image, as a window's repaint would paint it:
-// opening it (from createEditor to the first complete frame) with the process's caches cold and warm and as a new
-// process finds them (the rendered images an earlier process left on disk), the frame after a finish change and
-// the one after a settled resize; a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
+// opening it (from createEditor to the first complete frame) with the process's caches cold and warm, the
+// frame after a finish change and the one after a settled resize; a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
 // engine's live values, analyser, curve, LFO dot and meters move) at both sizes, beside one frame
 // with the transport stopped and the analyser fallen silent, which should find nothing to repaint.
 // The analyser works only on screen: run it with a display (Xvfb and a window manager will do) for
@@ -10,7 +9,6 @@
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ZephraEditor.h"
-#include "framework/ui/ImageFileStore.h"
 #include "framework/ui/PictureCache.h"
 #include "framework/ui/PlateImageCache.h"
 #include "framework/ui/ShadowCache.h"
@@ -184,17 +182,13 @@ struct EditorOpening
         editor.paintEntireComponent (g, true);
     }
 
-    /** What the first editor of a process finds: nothing rendered in it yet, and (unless `keepFiles`) nothing an
-        earlier process left on disk either. */
-    static void forgetRenderedImages (bool keepFiles = false)
+    /** What the first editor of the process finds: nothing rendered yet. */
+    static void forgetRenderedImages()
     {
         corvel::mirel::ShadowCache::getInstance().clear();
         corvel::mirel::PlateImageCache::getInstance().clear();
         corvel::mirel::clearScreenBackdrops();
         corvel::mirel::PictureCache::forgetSharedPictures();
-
-        if (const auto files = corvel::mirel::renderedImageFiles(); files != nullptr && ! keepFiles)
-            files->clear();
     }
 
     corvel::test::ScopedTemporaryHome home;
@@ -209,31 +203,26 @@ std::string percent (const benchmark::State& state)
     return std::to_string (state.range (0)) + " %";
 }
 
-/** createEditor to the first complete frame. Cold: no other editor and nothing left from an earlier one, in memory
-    or on disk. Warm: a second editor beside an open one (the same images a reopened editor finds). New process:
-    nothing in memory, but what an earlier process rendered is on disk. */
+/** createEditor to the first complete frame. Cold: no other editor and nothing left from an earlier one. Warm:
+    a second editor beside an open one (the same images a reopened editor finds). */
 void openEditor (benchmark::State& state)
 {
-    enum Start { cold, warm, newProcess };
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
-    const auto start = static_cast<Start> (state.range (1));
+    const auto warm = state.range (1) != 0;
     std::unique_ptr<zephra::ZephraEditor> first;
 
-    if (start != cold)
+    if (warm)
     {
         first = opening.open();
         opening.paintFrame (*first);
-
-        if (start == newProcess)
-            first.reset();
     }
 
     for (auto _ : state)
     {
-        if (start != warm)
+        if (! warm)
         {
             state.PauseTiming();
-            EditorOpening::forgetRenderedImages (start == newProcess);
+            EditorOpening::forgetRenderedImages();
             state.ResumeTiming();
         }
 
@@ -245,17 +234,14 @@ void openEditor (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    const char* labels[] { ", cold (first editor)", ", warm (second editor)", ", new process (images on disk)" };
-    state.SetLabel (percent (state) + labels[start]);
+    state.SetLabel (percent (state) + (warm ? ", warm (second editor)" : ", cold (first editor)"));
 }
 
 /** The frame after the finish changed, to a finish this process has not rendered, from an editor that shows the
-    other one (so what it rendered for that one is at hand, as it is in use). With the second argument set, an
-    earlier process has left that finish's images on disk. */
+    other one (so what it rendered for that one is at hand, as it is in use). */
 void finishChange (benchmark::State& state)
 {
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
-    const auto filesKept = state.range (1) != 0;
     auto editor = opening.open();
     opening.paintFrame (*editor);
     auto finish = static_cast<int> (corvel::mirel::getFinish (opening.processor.parameters.state));
@@ -263,7 +249,7 @@ void finishChange (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        EditorOpening::forgetRenderedImages (filesKept);
+        EditorOpening::forgetRenderedImages();
         editor->getContent().repaint();
         opening.paintFrame (*editor);
         finish = finish == static_cast<int> (corvel::mirel::Finish::purple)
@@ -276,7 +262,7 @@ void finishChange (benchmark::State& state)
         opening.paintFrame (*editor);
     }
 
-    state.SetLabel (percent (state) + (filesKept ? ", images on disk" : ""));
+    state.SetLabel (percent (state));
 }
 
 /** The frame after a live resize between 100 % and a larger interface size has settled: to 150 % the plates keep
@@ -373,8 +359,8 @@ void idleFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
-BENCHMARK (finishChange)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (finishChange)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (steadyFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);

@@ -90,30 +90,7 @@ namespace
                 || static_cast<unsigned long long> (info.st_size) > maxBytes)
                 return std::nullopt;
 
-            // Straight into a block of the size fstat saw, so a large file is not copied chunk by chunk.
-            juce::MemoryBlock data (static_cast<size_t> (info.st_size));
-            size_t filled = 0;
-
-            while (filled < data.getSize())
-            {
-                const auto got = ::read (descriptor, static_cast<char*> (data.getData()) + filled,
-                                         data.getSize() - filled);
-
-                if (got < 0 && errno == EINTR)
-                    continue;
-
-                if (got < 0)
-                    return std::nullopt;
-
-                if (got == 0)
-                {
-                    data.setSize (filled); // shrunk since fstat
-                    return data;
-                }
-
-                filled += static_cast<size_t> (got);
-            }
-
+            juce::MemoryBlock data;
             char chunk[8192];
 
             for (;;)
@@ -143,9 +120,9 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (ReadOnlyHandle)
     };
 
-    std::optional<juce::MemoryBlock> readQualifiedBytes (const juce::File& file,
-                                                         const juce::Array<juce::File>& folders,
-                                                         size_t maxBytes)
+    std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file,
+                                                        const juce::Array<juce::File>& folders,
+                                                        size_t maxBytes)
     {
         const auto path = qualifyingPath (file, folders);
 
@@ -173,9 +150,9 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<juce::MemoryBlock> readQualifiedBytes (const juce::File& file,
-                                                         const juce::Array<juce::File>& folders,
-                                                         size_t maxBytes)
+    std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file,
+                                                        const juce::Array<juce::File>& folders,
+                                                        size_t maxBytes)
     {
         const auto target = qualifyingFile (file, folders);
         juce::MemoryBlock data;
@@ -196,12 +173,6 @@ bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File
    #else
     return qualifyingFile (file, folders).has_value();
    #endif
-}
-
-std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file, const juce::Array<juce::File>& folders,
-                                                    size_t maxBytes)
-{
-    return readQualifiedBytes (file, folders, maxBytes);
 }
 
 std::optional<juce::String> readConfinedText (const juce::File& file,

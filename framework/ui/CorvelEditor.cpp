@@ -4,7 +4,6 @@
 #include "framework/Settings.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/ControlHelpers.h"
-#include "framework/ui/ImageFileStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,10 +175,6 @@ CorvelEditor::CorvelEditor (CorvelProcessor& p, const juce::String& shortName, A
       hostSizeTimer ([this] { hostSizeCheck(); })
 {
     pinGraphicsLibrariesOnce();
-
-    // The first editor of a process then copies the images an earlier process rendered.
-    mirel::useRenderedImageFolder (mirel::ImageFileStore::defaultFolder(),
-                                   juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     applyResolvedSkin();

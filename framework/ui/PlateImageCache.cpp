@@ -1,6 +1,5 @@
 #include "framework/ui/PlateImageCache.h"
 
-#include "framework/ui/ImageFileStore.h"
 #include "framework/ui/PlateRendering.h"
 
 #include <algorithm>
@@ -68,14 +67,6 @@ private:
     PlateImageCache& cache;
     std::shared_ptr<Entry> entry;
 };
-
-juce::String plateFileKey (const PlateImageKey& key)
-{
-    return imageKeyStart ("plate", plateRendererVersion) + " " + juce::String (key.width) + "x"
-           + juce::String (key.height) + " scale " + exactKeyText (key.scale) + " finish " + juce::String (key.finish)
-           + " variant " + juce::String (key.variant) + " light " + exactKeyText (key.lightSpot.x) + ","
-           + exactKeyText (key.lightSpot.y) + " cut " + exactKeyText (key.cut);
-}
 
 juce::Image renderPlateImage (const PlateImageKey& key)
 {
@@ -158,21 +149,15 @@ void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
             return; // taken by the thread that asked for it first
 
         entry->state = Entry::State::rendering;
+        ++renderCount;
     }
 
-    const auto files = renderedImageFiles();
-    const auto fileKey = plateFileKey (entry->key);
-    auto image = files != nullptr ? files->load (fileKey) : juce::Image();
-    const auto rendered = ! image.isValid();
-
-    if (rendered)
-        image = renderPlateImage (entry->key);
+    auto image = renderPlateImage (entry->key);
 
     {
         const std::scoped_lock held (lock);
-        entry->image = image;
+        entry->image = std::move (image);
         entry->state = Entry::State::done;
-        renderCount += rendered ? 1 : 0;
 
         // A plate cleared while it rendered is not counted: it is no longer in the list.
         if (std::find (entries.begin(), entries.end(), entry) != entries.end())
@@ -183,20 +168,6 @@ void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
     }
 
     finished.notify_all();
-
-    // Written once those waiting have the plate: the frame that needs it does not wait for the disk.
-    if (rendered && files != nullptr)
-        saveLater (files, fileKey, image);
-}
-
-void PlateImageCache::saveLater (std::shared_ptr<ImageFileStore> files, const juce::String& key,
-                                 const juce::Image& image)
-{
-    // On a worker when the painting thread rendered it; a worker that rendered it writes it itself.
-    if (workers != nullptr && juce::ThreadPoolJob::getCurrentThreadPoolJob() == nullptr)
-        workers->addJob ([files = std::move (files), key, image] { files->save (key, image); });
-    else
-        files->save (key, image);
 }
 
 juce::Image PlateImageCache::get (const PlateImageKey& key)

@@ -11,8 +11,6 @@
 
 namespace corvel::mirel
 {
-class ImageFileStore;
-
 /** Everything a rendered plate's pixels depend on. */
 struct PlateImageKey
 {
@@ -34,9 +32,7 @@ struct PlateImageKey
     a queue and costs no more than rendering would on a single core. Workers only render into images of their own;
     they never touch a component.
 
-    Plates are kept until they hold more than the byte limit together, then the least recently used go first. With
-    a store of rendered images on disk (renderedImageFiles), a plate not in memory is read from there before it is
-    rendered, and a rendered one is written there, so a new process finds what an earlier one rendered.
+    Plates are kept until they hold more than the byte limit together, then the least recently used go first.
 */
 class PlateImageCache final : private juce::DeletedAtShutdown
 {
@@ -52,10 +48,6 @@ public:
     /** The plate's image: stored, collected from its worker, or rendered here. */
     juce::Image get (const PlateImageKey& key);
 
-    /** Writes a rendered image to the disk store on a worker when there are workers (so the thread that paints
-        does not wait for the disk), else here. */
-    void saveLater (std::shared_ptr<ImageFileStore> files, const juce::String& key, const juce::Image& image);
-
     /** Forgets every stored plate (a plate still rendering is finished for those waiting on it, then dropped). */
     void clear();
 
@@ -66,8 +58,7 @@ public:
     size_t storedBytes() const;
     size_t storedPlates() const;
 
-    /** How many plates were rendered since the process started, not counting those read from disk (for tests of
-        what renders). */
+    /** How many plates were rendered since the process started (for tests of what renders). */
     int getRenderCount() const;
 
 private:
@@ -91,9 +82,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PlateImageCache)
 };
-
-/** The name a plate is stored under on disk: every part of its key and the renderer's version. */
-juce::String plateFileKey (const PlateImageKey& key);
 
 /** Renders a plate for a key: the image that get answers for it. */
 juce::Image renderPlateImage (const PlateImageKey& key);

@@ -6,12 +6,6 @@
 
 namespace corvel::mirel
 {
-/** The version of the plates' drawing. Plates are kept on disk under it, so it goes up with every change that
-    changes a plate's pixels (each such change also shows against the reference renderer the tests keep): plates
-    stored by an earlier version are then left unused.
-*/
-inline constexpr int plateRendererVersion = 1;
-
 /** The grain's random sequence: a 32-bit linear congruential state advanced once per draw. Every step of the
     plate draws from it in a fixed order, so one seed always gives one texture.
 */

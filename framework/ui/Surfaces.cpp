@@ -1,6 +1,4 @@
 #include "framework/ui/Surfaces.h"
-#include "framework/ui/ImageFileStore.h"
-#include "framework/ui/PlateImageCache.h"
 
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Icons.h"
@@ -349,16 +347,6 @@ public:
         if (backdrops.size() >= 4)
             backdrops.erase (backdrops.begin());
 
-        backdrops.push_back ({ width, height, scale, storedOrRendered (width, height, scale) });
-        return backdrops.back().image;
-    }
-
-private:
-    // Raised with every change to drawScreenBackdrop's pixels: backdrops kept on disk by an earlier one go unused.
-    static constexpr int backdropVersion = 1;
-
-    static juce::Image render (int width, int height, float scale)
-    {
         juce::Image image (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
                            std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
         {
@@ -367,27 +355,11 @@ private:
             drawScreenBackdrop (g, { static_cast<float> (width), static_cast<float> (height) });
         }
 
-        return image;
+        backdrops.push_back ({ width, height, scale, std::move (image) });
+        return backdrops.back().image;
     }
 
-    static juce::Image storedOrRendered (int width, int height, float scale)
-    {
-        const auto files = renderedImageFiles();
-
-        if (files == nullptr)
-            return render (width, height, scale);
-
-        const auto key = imageKeyStart ("screen backdrop", backdropVersion) + " " + juce::String (width) + "x"
-                         + juce::String (height) + " scale " + exactKeyText (scale);
-
-        if (auto stored = files->load (key); stored.isValid())
-            return stored;
-
-        auto image = render (width, height, scale);
-        PlateImageCache::getInstance().saveLater (files, key, image);
-        return image;
-    }
-
+private:
     BackdropStore() = default;
 
     struct Backdrop

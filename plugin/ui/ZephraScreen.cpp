@@ -217,7 +217,7 @@ void ZephraScreen::setDisplayArea (juce::Rectangle<int> area)
     analyzer.setBounds (displayArea);
     resampleCurve (model());
     rebuildRangeEdges();
-    hintStale = true; // laid out when next drawn: a host may size the editor several times before it shows
+    rebuildHint();
     repaint();
 }
 
@@ -578,12 +578,6 @@ void ZephraScreen::drawHint (juce::Graphics& g)
 
     if (opacity < hintVisible || displayArea.isEmpty())
         return;
-
-    if (hintStale)
-    {
-        rebuildHint();
-        hintStale = false;
-    }
 
     const auto by = static_cast<float> (displayArea.getY()) + model().zeroDbY() + hintBelowZeroDb;
     const auto cx = static_cast<float> (displayArea.getX() + displayArea.getWidth() / 2);

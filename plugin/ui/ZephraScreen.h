@@ -142,7 +142,6 @@ private:
     // Built when the snapshot or the display changes, so paint only draws them.
     juce::Path rangeEdges[2];
     juce::Path hintLine;
-    bool hintStale = true;
     Curve scratchCurve;
 
     juce::VBlankAttachment vblank;

@@ -7,15 +7,14 @@
 
 namespace corvel::test
 {
-/** Points HOME at a fresh, empty folder while it lives, and hides XDG_DATA_HOME and XDG_CACHE_HOME, so that
-    the Documents folder (~/Documents, as no user-dirs.dirs exists there), the trash (~/.local/share/Trash)
-    and the cache (~/.cache) are inside it. Restores all three and deletes the folder afterwards. */
+/** Points HOME at a fresh, empty folder while it lives, and hides XDG_DATA_HOME, so that the
+    Documents folder (~/Documents, as no user-dirs.dirs exists there) and the trash
+    (~/.local/share/Trash) are inside it. Restores both and deletes the folder afterwards. */
 class ScopedTemporaryHome
 {
 public:
     explicit ScopedTemporaryHome (const juce::String& name = "home")
-        : previousHome (read ("HOME")), previousDataHome (read ("XDG_DATA_HOME")),
-          previousCacheHome (read ("XDG_CACHE_HOME"))
+        : previousHome (read ("HOME")), previousDataHome (read ("XDG_DATA_HOME"))
     {
         const auto* testTemp = std::getenv ("CORVEL_TEST_TEMP");
         const auto parent = testTemp != nullptr ? juce::File (juce::String (testTemp))
@@ -26,14 +25,12 @@ public:
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_DATA_HOME");
-        unsetenv ("XDG_CACHE_HOME");
     }
 
     ~ScopedTemporaryHome()
     {
         restore ("HOME", previousHome);
         restore ("XDG_DATA_HOME", previousDataHome);
-        restore ("XDG_CACHE_HOME", previousCacheHome);
         folder.deleteRecursively();
     }
 
@@ -57,7 +54,7 @@ private:
             unsetenv (variable);
     }
 
-    std::optional<juce::String> previousHome, previousDataHome, previousCacheHome;
+    std::optional<juce::String> previousHome, previousDataHome;
     juce::File folder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedTemporaryHome)

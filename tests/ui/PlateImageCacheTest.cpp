@@ -1,7 +1,5 @@
 #include "framework/ui/PlateImageCache.h"
 
-#include "framework/ui/ImageFileStore.h"
-
 #include "tests/support/GuiHarness.h"
 
 #include <cstring>
@@ -15,11 +13,7 @@ namespace
 class PlateImageCacheTest : public corvel::test::GuiTest
 {
 protected:
-    void SetUp() override
-    {
-        useRenderedImageFolder ({}); // nothing read from disk unless a test asks for it
-        cache.clear();
-    }
+    void SetUp() override { cache.clear(); }
     void TearDown() override { cache.setByteLimit (PlateImageCache::defaultByteLimit); }
 
     static PlateImageKey key (int width = 60, int height = 40)
@@ -128,48 +122,5 @@ TEST_F (PlateImageCacheTest, ThreadsAskingAtOnceShareOneRendering)
         EXPECT_EQ (pixels (answer), pixels (mine));
 
     EXPECT_EQ (cache.getRenderCount(), before + 1);
-}
-
-TEST_F (PlateImageCacheTest, APlateOnDiskIsReadInsteadOfRenderedAndAnUnsoundOneIsRenderedAgain)
-{
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("plate-files-" + juce::Uuid().toString());
-    ASSERT_TRUE (home.createDirectory());
-    useRenderedImageFolder (home.getChildFile ("images"), home);
-    const auto files = renderedImageFiles();
-
-    // A plate is written after its asker has it, maybe by a worker; it lands in one piece, by a rename.
-    const auto waitUntilStored = [&files] (const PlateImageKey& k)
-    {
-        for (int waited = 0; ! files->load (plateFileKey (k)).isValid() && waited < 5000; ++waited)
-            juce::Thread::sleep (1);
-    };
-
-    const auto expected = renderPlateImage (key());
-    const auto before = cache.getRenderCount();
-    EXPECT_TRUE (samePixels (cache.get (key()), expected));
-    EXPECT_EQ (cache.getRenderCount(), before + 1);
-    waitUntilStored (key());
-
-    // What a new process finds: nothing in memory, the plate on disk.
-    cache.clear();
-    EXPECT_TRUE (samePixels (cache.get (key()), expected));
-    EXPECT_EQ (cache.getRenderCount(), before + 1);
-
-    // Every part of the key names its own file: a neighbour is rendered, not read.
-    auto moved = key();
-    moved.lightSpot.y += 0.5f;
-    EXPECT_TRUE (samePixels (cache.get (moved), renderPlateImage (moved)));
-    EXPECT_EQ (cache.getRenderCount(), before + 2);
-    waitUntilStored (moved);
-
-    ASSERT_TRUE (files->fileFor (plateFileKey (key())).replaceWithText ("damaged"));
-    cache.clear();
-    EXPECT_TRUE (samePixels (cache.get (key()), expected));
-    EXPECT_EQ (cache.getRenderCount(), before + 3);
-    waitUntilStored (key());
-
-    useRenderedImageFolder ({});
-    home.deleteRecursively();
 }
 } // namespace
