@@ -271,12 +271,22 @@ TEST_F (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
     // pictures are taken by the host, which reports the transport position of each; a busy machine
     // can stretch the gap, so a run whose gap is far from half a cycle is repeated. A gap of a fifth
     // of a cycle still moves the cutoff by 1.3 octaves and the dot by 12 px.
+    //
+    // The pictures come once the editor has shown its first frame, which the sanitizer build on a busy machine
+    // can take seconds to do; two pictures taken late come back to back, too close to tell the LFO's movement.
+    constexpr double firstPicture =
+       #if defined(__SANITIZE_ADDRESS__)
+        8.0;
+       #else
+        1.0;
+       #endif
     const auto first = home->get().getChildFile ("first.png"), second = home->get().getChildFile ("second.png");
     juce::StringArray arguments { bundle(), "--signal", "noise:-12", "--play", "--tempo", "120" };
     arguments.addArray (lowPassAt1k);
     arguments.addArray ({ "--set", "LFO Sync=1", "--set-text", "LFO Note=1/4", "--set-text", "LFO Shape=Saw Up",
-                          "--set-text", "LFO Depth=80", "--open-editor", "1.4", "--screenshot-at",
-                          "1=" + first.getFullPathName(), "--screenshot-at", "1.25=" + second.getFullPathName() });
+                          "--set-text", "LFO Depth=80", "--open-editor", juce::String (firstPicture + 0.4),
+                          "--screenshot-at", juce::String (firstPicture) + "=" + first.getFullPathName(),
+                          "--screenshot-at", juce::String (firstPicture + 0.25) + "=" + second.getFullPathName() });
 
     struct Measured
     {
