@@ -291,6 +291,7 @@ TEST_F (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
     struct Measured
     {
         double gap = 0.0;              // beats between the pictures, less whole beats
+        bool keptRealTime = true;      // the host's player kept up with the clock
         float largestCurveShift = 0.0f;
         float dotDistance = 0.0f;
     };
@@ -307,6 +308,9 @@ TEST_F (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
 
         if (shots == nullptr || shots->size() != 2)
             return "two screenshots expected: " + run.output;
+
+        const auto play = run.json.getProperty ("editor", {}).getProperty ("play", {});
+        m.keptRealTime = (int) play.getProperty ("lateBlocks", 0) * 4 < (int) play.getProperty ("blocks", 0);
 
         const auto beats = (double) (*shots)[1].getProperty ("ppq", 0.0) - (double) (*shots)[0].getProperty ("ppq", 0.0);
         m.gap = beats - std::floor (beats);
@@ -349,6 +353,12 @@ TEST_F (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
     }
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
+
+    // A player that fell behind the clock (a sanitizer build on two busy cores) moves the transport slower
+    // than the pictures' times, so the gap says nothing about the editor.
+    if (! m.keptRealTime && (m.gap <= 0.2 || m.gap >= 0.8))
+        GTEST_SKIP() << "the host could not play in real time on this machine (" << m.gap << " beats apart)";
+
     ASSERT_GT (m.gap, 0.2);
     ASSERT_LT (m.gap, 0.8);
     EXPECT_GT (m.largestCurveShift, 20.0f) << m.gap << " beats apart";
