@@ -354,10 +354,12 @@ TEST_F (LiveEditor, TheSyncedLfoMovesTheCurveAndTheDotWithTheTransport)
 
     ASSERT_TRUE (failure.isEmpty()) << failure;
 
-    // A player that fell behind the clock (a sanitizer build on two busy cores) moves the transport slower
-    // than the pictures' times, so the gap says nothing about the editor.
+   #if defined(__SANITIZE_ADDRESS__)
+    // A player that fell behind the clock (this slow build on two busy cores) moves the transport slower than
+    // the pictures' times, so the gap says nothing about the editor. The release build must keep up.
     if (! m.keptRealTime && (m.gap <= 0.2 || m.gap >= 0.8))
         GTEST_SKIP() << "the host could not play in real time on this machine (" << m.gap << " beats apart)";
+   #endif
 
     ASSERT_GT (m.gap, 0.2);
     ASSERT_LT (m.gap, 0.8);
