@@ -232,14 +232,19 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
         juce::Thread::sleep (800);
         const juce::Point<float> dial { 204.0f, 330.0f };
         dragMouse (window, dial, dial - juce::Point<float> (0.0f, 120.0f), 10);
+
+        // The host takes its picture when the window closes: a few frames after the turn, however long a
+        // busy machine took for it.
+        juce::Thread::sleep (700 * slowdown);
+        xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
     });
 
     // Half a second of audio through the filter, then the host's bypass, which stays on while the editor
     // is open and the signal plays on.
     const auto run = runHost ({ bundle(), "--set-text", "Type=LP 12", "--set-text", "Cutoff=500 Hz", "--signal",
                                 "silence", "--seconds", "1", "--automate", "Bypass@24064=1", "--play",
-                                "--open-editor", "6", "--screenshot", png.getFullPathName() },
-                              60000);
+                                "--open-editor", "60", "--screenshot", png.getFullPathName() },
+                              120000);
     const auto failure = user.finish();
 
     ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
@@ -435,8 +440,10 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     // The LFO Shape menu opens below its dropdown at (36, 458), 104 x 30, with 30 px items: the fifth,
     // "Square", lies below the editor's window, so the menu covers the plate down to the window's edge. The
     // pointer stays on the chosen item, off the editor, so no pointer event reaches the editor afterwards.
+    // The window is closed once the menu has gone, and the host takes its picture then: a busy machine
+    // makes the steps slow, and a picture taken at a fixed time could show the menu still open.
     juce::String failure;
-    const auto act = [&failure] (const juce::String& window)
+    const auto chooseSquare = [&failure] (const juce::String& window)
     {
         // A slow start (a sanitizer build on a busy machine) can miss the first click: the dropdown is clicked
         // until its menu shows.
@@ -477,16 +484,20 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     };
 
     const auto png = folder.getChildFile ("menu-closed.png");
-    EditorUser user (act);
-    const auto run = runHost ({ bundle(), "--open-editor", juce::String (6 * slowdown), "--screenshot",
-                                png.getFullPathName() },
-                              60000);
+    EditorUser user ([&chooseSquare] (const juce::String& window)
+    {
+        chooseSquare (window);
+        juce::Thread::sleep (300 * slowdown);
+        xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
+    });
+    const auto run = runHost ({ bundle(), "--open-editor", "100", "--screenshot", png.getFullPathName() }, 150000);
     const auto noWindow = user.finish();
 
     ASSERT_TRUE (noWindow.isEmpty()) << noWindow << "\nthe host said: " << run.output;
     ASSERT_TRUE (failure.isEmpty()) << failure;
     ASSERT_TRUE (run.succeeded()) << run.output;
     ASSERT_EQ (parameterNamed (run.json, "LFO Shape").getProperty ("valueText", {}).toString(), "Square") << run.output;
+    ASSERT_TRUE ((bool) run.json.getProperty ("editor", {}).getProperty ("closedByUser", false)) << run.output;
 
     const auto shot = juce::ImageFileFormat::loadFrom (png), expected = juce::ImageFileFormat::loadFrom (expectedPng);
     ASSERT_TRUE (shot.isValid() && expected.isValid());
