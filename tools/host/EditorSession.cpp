@@ -14,8 +14,11 @@ namespace
 class EditorWindow final : public juce::DocumentWindow
 {
 public:
+    // The window reaches the desktop only once it has its content's size (see showEditor): a window put
+    // there at JUCE's first size can hear from the window manager about that size after it has grown,
+    // and it would pass the stale size on to the editor.
     explicit EditorWindow (const juce::String& title)
-        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton, false)
     {
         setUsingNativeTitleBar (true);
     }
@@ -114,10 +117,12 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
     const auto blocksPlayed = [player] { return player != nullptr ? player->getBlocksProcessed() : 0; };
 
     {
+        const auto openingSize = editor->getBounds();
         EditorWindow window (plugin.getName());
         window.setContentNonOwned (editor.get(), true);
         window.setResizable (editor->isResizable(), false);
         window.centreWithSize (window.getWidth(), window.getHeight());
+        window.addToDesktop();
         window.setVisible (true);
         const auto blocksAtOpen = blocksPlayed();
         const auto openedAt = juce::Time::getMillisecondCounterHiRes();
@@ -128,8 +133,8 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
         if (request.scale > 0.0)
         {
             messageManager->runDispatchLoopUntil (200);
-            editor->setSize (juce::roundToInt (editor->getWidth() * request.scale),
-                             juce::roundToInt (editor->getHeight() * request.scale));
+            editor->setSize (juce::roundToInt (openingSize.getWidth() * request.scale),
+                             juce::roundToInt (openingSize.getHeight() * request.scale));
             window.centreWithSize (window.getWidth(), window.getHeight());
         }
 
