@@ -34,12 +34,6 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
-/** The editor's window once the host has mapped it. */
-juce::String findEditorWindow()
-{
-    return corvel::test::findVisibleWindow ("^Kestrin Filter$");
-}
-
 juce::var parameterNamed (const juce::var& report, const juce::String& name)
 {
     if (auto* list = report.getProperty ("editor", {}).getProperty ("parameters", {}).getArray())
@@ -77,7 +71,7 @@ public:
     explicit EditorUser (std::function<void (const juce::String& window)> act)
         : thread ([this, act]
                   {
-                      const auto window = findEditorWindow();
+                      const auto window = corvel::test::waitForEditorWindow();
 
                       if (window.isEmpty())
                           failure = "no editor window appeared";

@@ -117,7 +117,7 @@ public:
     explicit WindowUser (std::function<void (const juce::String& window)> act)
         : thread ([this, act]
                   {
-                      const auto window = corvel::test::findVisibleWindow ("^Kestrin Filter$");
+                      const auto window = corvel::test::waitForEditorWindow();
 
                       if (window.isEmpty())
                           failure = "no editor window appeared";

@@ -26,6 +26,33 @@ void forwardDiagnostics (const juce::String& output)
         if (line.contains ("JUCE Assertion failure in") || line.contains ("Sanitizer") || line.contains ("runtime error:"))
             std::cerr << "corvel_host: " << line << std::endl;
 }
+
+/** Where the host run that opens the editor announces its window; one run at a time per test process. */
+juce::File editorWindowFile()
+{
+    static const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("corvel-editor-window-" + juce::Uuid().toString() + ".id");
+    return file;
+}
+
+/** The host's arguments, with the window announcement added to a run that opens the editor. A scripted user
+    of the window then acts on the window that run shows, found without searching the display for it. */
+juce::StringArray withWindowAnnounced (const juce::StringArray& arguments)
+{
+    auto result = arguments;
+    editorWindowFile().deleteFile();
+
+    if (arguments.contains ("--open-editor") && ! arguments.contains ("--window-id"))
+        result.addArray ({ "--window-id", editorWindowFile().getFullPathName() });
+
+    return result;
+}
+
+/** Clears the announcement when a run ends, so the user of the next run never takes this run's window. */
+struct WindowAnnouncementCleared
+{
+    ~WindowAnnouncementCleared() { editorWindowFile().deleteFile(); }
+};
 }
 
 juce::String testHostPath()
@@ -33,11 +60,26 @@ juce::String testHostPath()
     return CORVEL_TEST_HOST;
 }
 
+juce::String waitForEditorWindow()
+{
+    // The host may take a while to start on a busy machine: CTest runs other test processes beside it.
+    for (int waited = 0; waited < 60000; waited += 50)
+    {
+        if (const auto id = editorWindowFile().loadFileAsString().trim(); id.containsOnly ("0123456789") && id.isNotEmpty())
+            return id;
+
+        juce::Thread::sleep (50);
+    }
+
+    return {};
+}
+
 HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
 {
     HostRun run;
+    const WindowAnnouncementCleared cleared;
     juce::StringArray command (testHostPath());
-    command.addArray (arguments);
+    command.addArray (withWindowAnnounced (arguments));
 
     // The report is read from a file of its own, where nothing but the host's report can land.
     const juce::TemporaryFile reportFile (".json");
@@ -94,6 +136,7 @@ HostRun runHost (const juce::StringArray& arguments, int timeoutMilliseconds)
 HostStreams runHostSeparately (const juce::StringArray& arguments, int timeoutMilliseconds)
 {
     HostStreams streams;
+    const WindowAnnouncementCleared cleared;
     const juce::TemporaryFile outFile (".out"), errFile (".err");
 
     // A shell sends the two streams to files of their own; the host's path and the arguments are
@@ -101,7 +144,7 @@ HostStreams runHostSeparately (const juce::StringArray& arguments, int timeoutMi
     juce::StringArray command;
     command.addArray ({ "/bin/sh", "-c", "out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"", "sh",
                         outFile.getFile().getFullPathName(), errFile.getFile().getFullPathName(), testHostPath() });
-    command.addArray (arguments);
+    command.addArray (withWindowAnnounced (arguments));
 
     juce::ChildProcess process;
 

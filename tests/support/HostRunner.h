@@ -37,4 +37,9 @@ HostStreams runHostSeparately (const juce::StringArray& arguments, int timeoutMi
 
 /** The path of the test host binary built with the tests. */
 juce::String testHostPath();
+
+/** The X window id of the editor window of the host run now going on, once the window is mapped: the runs
+    that open the editor are asked to write it (--window-id) to a file of this process's own. Empty when no
+    window was announced within a minute. */
+juce::String waitForEditorWindow();
 }

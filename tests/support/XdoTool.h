@@ -7,10 +7,6 @@ namespace corvel::test
 /** Runs one xdotool command; answers its output, empty when it failed. */
 juce::String xdotool (const juce::StringArray& arguments);
 
-/** The first visible window whose title matches the pattern (xdotool's regular expression), once it
-    has appeared; empty when none appeared within a minute. */
-juce::String findVisibleWindow (const juce::String& titlePattern);
-
 /** A point as xdotool takes it: "x y" in whole pixels. */
 juce::String xy (juce::Point<float> p);
 }

@@ -6,6 +6,9 @@
 #include "ScreenGrab.h"
 
 #include <cstring>
+#include <functional>
+#include <iostream>
+#include <utility>
 
 namespace corvel::host
 {
@@ -25,8 +28,35 @@ public:
 
     void closeButtonPressed() override { closeRequested = true; }
 
+    // JUCE hears of the window's mapping as its being brought to the front.
+    void broughtToFront() override
+    {
+        juce::DocumentWindow::broughtToFront();
+
+        if (auto announce = std::exchange (onFirstShown, nullptr))
+            announce();
+    }
+
     bool closeRequested = false;
+    std::function<void()> onFirstShown;
 };
+
+/** Tells a scripted user which window to act on, so it need not search for it: the id is written to a
+    temporary beside the file and renamed into place, so the file is never seen half written. */
+void announceWindow (const juce::Component& window, const juce::File& file)
+{
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle());
+    juce::TemporaryFile temporary (file);
+
+    // Called from the message loop, so a failure is told, not thrown: the user waiting for the file sees it.
+    if (! temporary.getFile().replaceWithText (id) || ! temporary.overwriteTargetFileWithTemporary())
+        std::cerr << "corvel_host: error: cannot write the window id to " << file.getFullPathName() << std::endl;
+}
 
 constexpr double framesBetweenShots = 0.05;   // seconds: three frames at 60 Hz
 constexpr double stillnessLimitSeconds = 10.0; // the closing screenshot waits this long at least for a still window
@@ -123,6 +153,10 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
         window.setResizable (editor->isResizable(), false);
         window.centreWithSize (window.getWidth(), window.getHeight());
         window.addToDesktop();
+
+        if (request.windowIdFile != juce::File())
+            window.onFirstShown = [&window, file = request.windowIdFile] { announceWindow (window, file); };
+
         window.setVisible (true);
         const auto blocksAtOpen = blocksPlayed();
         const auto openedAt = juce::Time::getMillisecondCounterHiRes();

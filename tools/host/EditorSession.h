@@ -15,6 +15,7 @@ struct EditorRequest
     double scale = 0.0;                            // above 0: the host sizes the editor to this factor
     juce::File screenshot;                         // taken when the window closes, once it is still
     std::vector<TimedScreenshot> timedScreenshots; // taken while it is open
+    juce::File windowIdFile;                       // gets the window's X id once the window is mapped
     LivePlayer* player = nullptr;                  // plays while the window is open, when set
 };
 

@@ -215,6 +215,7 @@ void run (const HostOptions& options, juce::DynamicObject& report)
         request.scale = options.editorScale;
         request.screenshot = options.screenshot;
         request.timedScreenshots = options.timedScreenshots;
+        request.windowIdFile = options.windowIdFile;
 
         std::optional<LivePlayer> player;
 

@@ -196,6 +196,7 @@ ParseResult parseCommandLine (const juce::StringArray& args)
             shot.file = juce::File::getCurrentWorkingDirectory().getChildFile (file);
             o.timedScreenshots.push_back (shot);
         }
+        else if (arg == "--window-id")                 o.windowIdFile = juce::File::getCurrentWorkingDirectory().getChildFile (next (arg));
         else if (arg == "--play")                      o.play = true;
         else if (arg == "--report")                    o.report = juce::File::getCurrentWorkingDirectory().getChildFile (next (arg));
         else if (arg.startsWith ("--"))                error = "unknown option " + arg;
@@ -301,6 +302,7 @@ After processing
   --screenshot FILE.png    snapshot of the editor when it closes, once it has stopped changing
                            (without --play); opens it for 0.5 s unless given
   --screenshot-at S=FILE   snapshot S seconds after the window opened (repeatable)
+  --window-id FILE         write the editor window's X window id to FILE once the window is mapped
   --play                   while the editor is open, play the signal (--signal or --input, looped)
                            in real time from the host's audio thread, with the play head running
 

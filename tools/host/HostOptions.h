@@ -79,6 +79,7 @@ struct HostOptions
     double editorSeconds = -1.0;         // below 0: no editor
     double editorScale = 0.0;            // above 0: the host sizes the editor to this factor
     juce::File screenshot;
+    juce::File windowIdFile;
     std::vector<TimedScreenshot> timedScreenshots;
     bool play = false;                   // the signal plays in real time while the editor is open
 
