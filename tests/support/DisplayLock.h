@@ -25,7 +25,9 @@ public:
     ScopedDisplayLock& operator= (const ScopedDisplayLock&) = delete;
 
 private:
-    static constexpr int timeoutMilliseconds = 120000;
+    // The window tests take turns, so the last of them waits for all the others: in the sanitizer build on two
+    // cores that is several minutes. A holder that dies lets go at once, so the limit only stops a hung one.
+    static constexpr int timeoutMilliseconds = 15 * 60 * 1000;
     juce::InterProcessLock lock { "corvel-test-display" };
     bool held;
 };
