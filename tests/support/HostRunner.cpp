@@ -40,7 +40,6 @@ juce::File editorWindowFile()
 juce::StringArray withWindowAnnounced (const juce::StringArray& arguments)
 {
     auto result = arguments;
-    editorWindowFile().deleteFile();
 
     if (arguments.contains ("--open-editor") && ! arguments.contains ("--window-id"))
         result.addArray ({ "--window-id", editorWindowFile().getFullPathName() });
