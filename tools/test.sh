@@ -19,9 +19,10 @@ buildDir="$("$repo/tools/build.sh" "$releaseDir" | tail -n 1)"
 ( cd "$buildDir" && ctest --output-on-failure -j "$jobs" "$@" )
 
 # The sanitizer build leaves out the benchmarks. Its tests carry their sanitizer options (see
-# tests/CMakeLists.txt); the test discovery runs the binaries as well, with these.
+# tests/CMakeLists.txt, also for why the thread-local blocks are not tracked); the test discovery
+# runs the binaries as well, with these.
 echo "test: Debug build with the address and undefined-behaviour sanitizers" >&2
 buildDir="$(KESTRIN_SANITIZE=1 "$repo/tools/build.sh" "$sanitizerDir" | tail -n 1)"
-export ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$repo/tools/sanitizers/lsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" LSAN_OPTIONS="suppressions=$repo/tools/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tools/sanitizers/ubsan.supp"
 ( cd "$buildDir" && ctest --output-on-failure -j "$jobs" "$@" )
