@@ -79,6 +79,9 @@ void CorvelEditor::Content::resized()
 
 void CorvelEditor::Content::paint (juce::Graphics& g)
 {
+    if (paintStarting)
+        paintStarting (g);
+
     if (isSkin (Skin::mirel))
         g.fillAll (mirel::colours::surfaceBlack);
     else if (isSkin (Skin::studio))

@@ -40,6 +40,10 @@ public:
         void resized() override;
 
         std::function<void (juce::Rectangle<int>)> layoutHook;
+
+        /** Called as the content starts to paint, before any of its parts: a product starts there, on workers,
+            what its later parts will render, so the workers run while the earlier parts paint. */
+        std::function<void (juce::Graphics&)> paintStarting;
         juce::Rectangle<float> bezel; // the instrument skin's frame; empty in the other skins
         juce::Image noise;            // the studio background's tile
 

@@ -384,7 +384,7 @@ void OutputStrip::drawClipLamp (juce::Graphics& g, juce::Point<float> centre, fl
 void OutputStrip::preparePlate (float renderScale) const
 {
     const auto finish = getFinish ? getFinish() : static_cast<int> (Finish::purple);
-    mirel::preparePlate (getLocalBounds(), renderScale, finish, plateVariant);
+    mirel::preparePlateUnlessHeld (plate, getLocalBounds(), renderScale, finish, plateVariant);
 }
 
 void OutputStrip::paintMeterBackground (juce::Graphics& g, int finish)

@@ -63,7 +63,7 @@ public:
     float dbToY (float db) const noexcept;
 
     /** Starts rendering the strip's plate at a render scale on a worker thread, for an owner painting several
-        plates in one frame. */
+        plates in one frame; nothing when the strip already holds that plate. */
     void preparePlate (float renderScale) const;
 
     /** The dB values of the scale for a meter of this height in component units: taller meters get more. */

@@ -99,6 +99,12 @@ void preparePlate (juce::Rectangle<int> plate, float scale, int finish, int vari
     PlateImageCache::getInstance().prepare (plateImageKey (plate, scale, finish, variant));
 }
 
+void preparePlateUnlessHeld (const PlateCache& cache, juce::Rectangle<int> plate, float scale, int finish, int variant)
+{
+    if (needsRender (cache, plate, scale, finish, variant))
+        preparePlate (plate, scale, finish, variant);
+}
+
 void drawPlate (PlateCache& cache, juce::Graphics& g, juce::Component& component, juce::Rectangle<int> plate,
                 int finish, int variant)
 {

@@ -54,6 +54,11 @@ PlateImageKey plateImageKey (juce::Rectangle<int> plate, float scale, int finish
 */
 void preparePlate (juce::Rectangle<int> plate, float scale, int finish, int variant);
 
+/** preparePlate, unless `cache` already holds the image drawPlate would want, so that calling it on every paint
+    costs nothing once the plate is drawn.
+*/
+void preparePlateUnlessHeld (const PlateCache& cache, juce::Rectangle<int> plate, float scale, int finish, int variant);
+
 /** Draws one plate from its cache, taking the image again from the process's PlateImageCache (which renders it
     when no editor has yet) only when the plate's size, finish or variant changed or the render scale moved by more
     than 0.01. The shadows reach plateShadowMargin units beyond the

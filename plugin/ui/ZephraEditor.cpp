@@ -33,6 +33,9 @@ ZephraEditor::ZephraEditor (ZephraProcessor& p)
     outputStrip.getFinish = [this] { return static_cast<int> (finishFromState()); };
     plates.onPlatesPainting = [this] (float renderScale) { outputStrip.preparePlate (renderScale); };
 
+    // The screen paints first; its backdrop takes a while, so the plates render on workers meanwhile.
+    content.paintStarting = [this] (juce::Graphics& g) { plates.prepareForPaint (g); };
+
     corvel::setHelpText (outputKnob, "Output: level after processing");
 
     getHeader().addSettingsMenuItems = [this] (juce::PopupMenu& menu) { addFinishItems (menu); };

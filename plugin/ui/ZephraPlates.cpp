@@ -203,15 +203,48 @@ void ZephraPlates::paint (juce::Graphics& g)
     const auto finish = static_cast<int> (forwardFinish());
     const auto& p0 = plateBounds[0];
     const auto& p1 = plateBounds[1];
-    const auto key = corvel::mirel::PictureCache::makeKey ({ finish, corvel::theme().skin, p0.getX(), p0.getY(),
-                                                             p0.getWidth(), p0.getHeight(), p1.getX(), p1.getY(),
-                                                             p1.getWidth(), p1.getHeight() });
     // The plates lie over the screen: the picture reaches only as far as their shadows, so the screen's frames
     // do not copy its transparent rest.
     const auto area = p0.expanded (shadowMargin).getUnion (p1.expanded (shadowMargin)).getIntersection (getLocalBounds());
 
     if (g.clipRegionIntersects (area))
-        platesPicture.draw (g, *this, area, key, [this, finish] (juce::Graphics& picture) { paintPlates (picture, finish); });
+        platesPicture.draw (g, *this, area, pictureKey (finish),
+                            [this, finish] (juce::Graphics& picture) { paintPlates (picture, finish); });
+}
+
+std::uint64_t ZephraPlates::pictureKey (int finish) const
+{
+    const auto& p0 = plateBounds[0];
+    const auto& p1 = plateBounds[1];
+    return corvel::mirel::PictureCache::makeKey ({ finish, corvel::theme().skin, p0.getX(), p0.getY(), p0.getWidth(),
+                                                   p0.getHeight(), p1.getX(), p1.getY(), p1.getWidth(),
+                                                   p1.getHeight() });
+}
+
+void ZephraPlates::prepareForPaint (juce::Graphics& g)
+{
+    if (! hasArea (plateBounds[0]))
+        return;
+
+    // Once for each look of the plates: a second editor copies the picture of them and never holds the plates
+    // themselves, and asking on every frame would render them again each time the store had let them go.
+    const auto finish = static_cast<int> (forwardFinish());
+    const auto scale = corvel::mirel::plateImageScale (g, *this);
+    const auto look = corvel::mirel::PictureCache::makeKey ({ static_cast<std::int64_t> (pictureKey (finish)),
+                                                              juce::roundToInt (scale * 1000.0f) });
+
+    if (look == preparedLook)
+        return;
+
+    preparedLook = look;
+
+    // The filter plate last: it is the one the painting thread renders itself when no worker has begun it yet.
+    corvel::mirel::preparePlateUnlessHeld (plateCaches[1], plateBounds[1], scale, finish, lfoPlateVariant);
+
+    if (onPlatesPainting)
+        onPlatesPainting (scale);
+
+    corvel::mirel::preparePlateUnlessHeld (plateCaches[0], plateBounds[0], scale, finish, filterPlateVariant);
 }
 
 void ZephraPlates::paintPlates (juce::Graphics& g, int finish)
@@ -222,9 +255,9 @@ void ZephraPlates::paintPlates (juce::Graphics& g, int finish)
     const int variants[] { filterPlateVariant, lfoPlateVariant };
 
     // Every plate of the frame renders at once: the second one and the owner's on workers while this thread
-    // renders the first.
+    // renders the first (unless the editor has started them all already, see prepareForPaint).
     const auto scale = corvel::mirel::plateImageScale (g, *this);
-    corvel::mirel::preparePlate (p1, scale, finish, lfoPlateVariant);
+    corvel::mirel::preparePlateUnlessHeld (plateCaches[1], p1, scale, finish, lfoPlateVariant);
 
     if (onPlatesPainting)
         onPlatesPainting (scale);

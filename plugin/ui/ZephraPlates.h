@@ -48,6 +48,13 @@ public:
         other plates alongside. */
     std::function<void (float renderScale)> onPlatesPainting;
 
+    /** Starts rendering, on workers, the plates that a paint with this context will need and that are not held
+        yet, the owner's included (through onPlatesPainting): called before the parts painted ahead of the plates,
+        the workers render while those paint. Asks once for each look of the plates (finish, skin, layout,
+        render scale), so calling it on every paint costs nothing.
+    */
+    void prepareForPaint (juce::Graphics&);
+
     /** The filter plate and the LFO plate, in this component's coordinates; written by the editor. */
     std::array<juce::Rectangle<int>, 2> plateBounds;
 
@@ -72,6 +79,7 @@ private:
     void rebuildRateKnob();
     void drawDivider (juce::Graphics&, juce::Rectangle<int> plate, float x) const;
     void paintPlates (juce::Graphics&, int finish);
+    std::uint64_t pictureKey (int finish) const;
     bool syncIsOn() const noexcept;
 
     ZephraProcessor& processor;
@@ -85,6 +93,7 @@ private:
     corvel::mirel::ChoiceAttachment typeAttachment, shapeAttachment;
     corvel::mirel::SwitchAttachment syncAttachment;
     std::array<corvel::mirel::PlateCache, 2> plateCaches;
+    std::uint64_t preparedLook = 0;
     corvel::mirel::PictureCache platesPicture { false, "zephra plates" }; // both plates with their captions, dividers and the LFO well
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephraPlates)

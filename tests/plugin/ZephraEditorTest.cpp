@@ -3,11 +3,14 @@
 #include "EditorProbes.h"
 #include "ZephraHarness.h"
 #include "framework/ui/Knob.h"
+#include "framework/ui/PlateImageCache.h"
 #include "framework/ui/Surfaces.h"
 #include "framework/ui/Theme.h"
 #include "support/GuiHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 namespace zephra
 {
@@ -161,6 +164,85 @@ TEST_F (EditorFixture, PicturesLookAsPaintingStraightAtFractionalSizes)
         }
     }
 }
+namespace
+{
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    return sched_getaffinity (0, sizeof (set), &set) == 0 ? CPU_COUNT (&set) : 1;
+}
+
+/** Paints the editor at device scale 1 with only `area` (editor units) in the clip. */
+void paintOnly (juce::Component& editor, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    editor.paintEntireComponent (g, true);
+}
+
+bool becomesTrue (const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 10000; waited += 10)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (10);
+    }
+
+    return condition();
+}
+} // namespace
+
+TEST_F (EditorFixture, PaintingStartsTheMissingPlatesOnWorkersOnceForEachLook)
+{
+    if (usableCores() < 2)
+        GTEST_SKIP() << "plates render on workers only when there is a core beside the painting one";
+
+    auto& store = corvel::mirel::PlateImageCache::getInstance();
+    store.clear();
+    corvel::mirel::PictureCache::forgetSharedPictures();
+    const auto rendered = [&store, before = store.getRenderCount()] { return store.getRenderCount() - before; };
+
+    // Only a stretch of the display and of the gap between the screen and the strip (so that the content paints:
+    // JUCE skips it where opaque parts cover all of the clip), clear of the plates, their shadows and the strip:
+    // the two plates and the strip's are rendered by workers all the same, while the screen paints.
+    const auto& strip = editor->getOutputStrip();
+    const auto stripLeft = editor->getLocalArea (&strip, strip.getLocalBounds()).getX();
+    const auto screenOnly = juce::Rectangle<int>::leftTopRightBottom (40, 70, stripLeft, 110);
+    paintOnly (*editor, screenOnly);
+    ASSERT_TRUE (becomesTrue ([&] { return store.storedPlates() == 3; })) << store.storedPlates();
+    EXPECT_EQ (rendered(), 3);
+
+    // The whole frame then takes them from the store.
+    corvel::test::paintToImage (*editor);
+    EXPECT_EQ (rendered(), 3);
+
+    // A second editor copies the first one's pictures and never holds the plates. With the store emptied (as when
+    // other plates pushed these out), neither editor asks for them again frame after frame.
+    const std::unique_ptr<ZephraEditor> second (dynamic_cast<ZephraEditor*> (engine.processor->createEditor()));
+    corvel::test::paintToImage (*second);
+    store.clear();
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        paintOnly (*editor, screenOnly);
+        paintOnly (*second, screenOnly);
+    }
+
+    juce::Thread::sleep (300); // a worker would have begun by now
+    EXPECT_EQ (rendered(), 3);
+    EXPECT_EQ (store.storedPlates(), 0u);
+
+    // A new look (the other finish) starts its plates once more.
+    engine.processor->parameters.state.setProperty (corvel::mirel::ids::finish, 0, nullptr);
+    paintOnly (*editor, screenOnly);
+    EXPECT_TRUE (becomesTrue ([&] { return store.storedPlates() == 3; })) << store.storedPlates();
+    EXPECT_EQ (rendered(), 6);
+}
+
 TEST_F (EditorFixture, ColourMenuChangesTheFinishOutsideTheUndoHistory)
 {
     auto& state = engine.processor->parameters.state;
