@@ -58,6 +58,9 @@ public:
     size_t storedBytes() const;
     size_t storedPlates() const;
 
+    /** False on a single core, where prepare does nothing and every plate renders where it is asked for. */
+    bool rendersOnWorkers() const noexcept { return workers != nullptr; }
+
     /** How many plates were rendered since the process started (for tests of what renders). */
     int getRenderCount() const;
 

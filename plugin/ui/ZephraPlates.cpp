@@ -254,13 +254,9 @@ void ZephraPlates::paintPlates (juce::Graphics& g, int finish)
     const auto clip = g.getClipBounds();
     const int variants[] { filterPlateVariant, lfoPlateVariant };
 
-    // Every plate of the frame renders at once: the second one and the owner's on workers while this thread
-    // renders the first (unless the editor has started them all already, see prepareForPaint).
-    const auto scale = corvel::mirel::plateImageScale (g, *this);
-    corvel::mirel::preparePlateUnlessHeld (plateCaches[1], p1, scale, finish, lfoPlateVariant);
-
-    if (onPlatesPainting)
-        onPlatesPainting (scale);
+    // Every plate of the frame renders at once, the others on workers while this thread renders the first;
+    // nothing more when the editor has started them already as its content began to paint.
+    prepareForPaint (g);
 
     for (size_t i = 0; i < 2; ++i)
         if (plateBounds[i].expanded (shadowMargin).intersects (clip))

@@ -24,6 +24,7 @@
 namespace
 {
 using corvel::test::runHost;
+using corvel::test::closeWindowAsUser;
 using corvel::test::xdotool;
 using corvel::test::xy;
 
@@ -230,7 +231,7 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
         // The host takes its picture when the window closes: a few frames after the turn, however long a
         // busy machine took for it.
         juce::Thread::sleep (700 * slowdown);
-        xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
+        closeWindowAsUser (window);
     });
 
     // Half a second of audio through the filter, then the host's bypass, which stays on while the editor
@@ -482,7 +483,7 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
     {
         chooseSquare (window);
         juce::Thread::sleep (300 * slowdown);
-        xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
+        closeWindowAsUser (window);
     });
     const auto run = runHost ({ bundle(), "--open-editor", "100", "--screenshot", png.getFullPathName() }, 150000);
     const auto noWindow = user.finish();

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 namespace zephra
 {
 namespace
@@ -166,13 +164,6 @@ TEST_F (EditorFixture, PicturesLookAsPaintingStraightAtFractionalSizes)
 }
 namespace
 {
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO (&set);
-    return sched_getaffinity (0, sizeof (set), &set) == 0 ? CPU_COUNT (&set) : 1;
-}
-
 /** Paints the editor at device scale 1 with only `area` (editor units) in the clip. */
 void paintOnly (juce::Component& editor, juce::Rectangle<int> area)
 {
@@ -198,10 +189,11 @@ bool becomesTrue (const std::function<bool()>& condition)
 
 TEST_F (EditorFixture, PaintingStartsTheMissingPlatesOnWorkersOnceForEachLook)
 {
-    if (usableCores() < 2)
+    auto& store = corvel::mirel::PlateImageCache::getInstance();
+
+    if (! store.rendersOnWorkers())
         GTEST_SKIP() << "plates render on workers only when there is a core beside the painting one";
 
-    auto& store = corvel::mirel::PlateImageCache::getInstance();
     store.clear();
     corvel::mirel::PictureCache::forgetSharedPictures();
     const auto rendered = [&store, before = store.getRenderCount()] { return store.getRenderCount() - before; };

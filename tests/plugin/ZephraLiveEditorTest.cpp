@@ -21,6 +21,7 @@
 namespace
 {
 using corvel::test::runHost;
+using corvel::test::closeWindowAsUser;
 using corvel::test::xdotool;
 
 juce::String bundle() { return KESTRIN_BUNDLE; }
@@ -374,7 +375,7 @@ TEST_F (LiveEditor, TheTitleBarCloseEndsTheSession)
     WindowUser user ([] (const juce::String& window)
     {
         juce::Thread::sleep (500);
-        xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
+        closeWindowAsUser (window);
     });
 
     const auto run = runHost ({ bundle(), "--signal", "noise", "--play", "--open-editor", "30" });

@@ -16,6 +16,11 @@ juce::String xdotool (const juce::StringArray& arguments)
     return process.getExitCode() == 0 ? output.trim() : juce::String();
 }
 
+void closeWindowAsUser (const juce::String& window)
+{
+    xdotool ({ "windowactivate", "--sync", window, "key", "alt+F4" });
+}
+
 juce::String xy (juce::Point<float> p)
 {
     return juce::String (juce::roundToInt (p.x)) + " " + juce::String (juce::roundToInt (p.y));
