@@ -71,6 +71,89 @@ constexpr float smallestCaptionScale = 0.8f;
 constexpr float captionShadowAlpha = 0.35f;
 constexpr float captionShadowDrop = 0.8f;
 
+/** The curves of a closed outline made of cubics alone (an ellipse) that can reach `zone`: those whose control
+    points' bounds meet it, joined where they follow one another. Stroked, it paints exactly the pixels a stroke of
+    the whole outline paints inside an area that `zone` passes on every side by more than the stroke's reach
+    (its mitres reach three widths): JUCE's edge table sums the edges beside that area into one winding per row,
+    and the kept curves' own edges are the same lines with the same joints. Any other shape comes back whole. */
+juce::Path curvesReaching (const juce::Path& outline, juce::Rectangle<float> zone)
+{
+    struct Curve
+    {
+        juce::Point<float> start, control1, control2, end;
+    };
+
+    std::array<Curve, 4> curves;
+    size_t count = 0;
+    bool started = false, closed = false;
+    juce::Point<float> first, last;
+
+    for (juce::Path::Iterator it (outline); it.next();)
+    {
+        using Element = juce::Path::Iterator::PathElementType;
+
+        if (closed)
+            return outline;
+
+        if (it.elementType == Element::startNewSubPath && ! started)
+        {
+            started = true;
+            first = last = { it.x1, it.y1 };
+        }
+        else if (it.elementType == Element::cubicTo && started && count < curves.size())
+        {
+            curves[count++] = { last, { it.x1, it.y1 }, { it.x2, it.y2 }, { it.x3, it.y3 } };
+            last = { it.x3, it.y3 };
+        }
+        else if (it.elementType == Element::closePath && count == curves.size() && last == first)
+        {
+            closed = true;
+        }
+        else
+        {
+            return outline;
+        }
+    }
+
+    if (! closed)
+        return outline;
+
+    std::array<bool, 4> reaches {};
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& c = curves[i];
+        const juce::Point<float> points[] { c.start, c.control1, c.control2, c.end };
+        reaches[i] = juce::Rectangle<float>::findAreaContainingPoints (points, 4).intersects (zone);
+    }
+
+    const auto dropped = std::find (reaches.begin(), reaches.end(), false);
+
+    if (dropped == reaches.end())
+        return outline;
+
+    // From the first dropped curve round, so a run of kept curves across the outline's start stays one.
+    juce::Path part;
+    const auto firstDropped = static_cast<size_t> (dropped - reaches.begin());
+
+    for (size_t step = 1; step <= count; ++step)
+    {
+        const auto i = (firstDropped + step) % count;
+
+        if (! reaches[i])
+            continue;
+
+        const auto& c = curves[i];
+
+        if (! reaches[(i + count - 1) % count])
+            part.startNewSubPath (c.start);
+
+        part.cubicTo (c.control1, c.control2, c.end);
+    }
+
+    return part;
+}
+
 /** Rounds half away from zero, the rule every snapped text position uses. */
 int whole (float value)
 {
@@ -308,8 +391,15 @@ void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
         ellipse.addEllipse (-1.5f * radius, -radius, 3.0f * radius, 2.0f * radius);
         ellipse.applyTransform (placement);
 
-        g.setColour (streak.withAlpha (std::abs (std::sin (1.7f * static_cast<float> (e))) * 0.014f + 0.008f));
-        g.strokePath (ellipse, juce::PathStrokeType (static_cast<float> ((13 * e) % 7 + 3)));
+        // Most of each ellipse passes far outside the display; only the curves that reach it are stroked.
+        const auto thickness = static_cast<float> ((13 * e) % 7 + 3);
+        const auto visiblePart = curvesReaching (ellipse, r.expanded (3.0f * thickness + 2.0f));
+
+        if (! visiblePart.isEmpty())
+        {
+            g.setColour (streak.withAlpha (std::abs (std::sin (1.7f * static_cast<float> (e))) * 0.014f + 0.008f));
+            g.strokePath (visiblePart, juce::PathStrokeType (thickness));
+        }
 
         radius += static_cast<float> ((37 * e) % 23 + 9);
     }

@@ -358,3 +358,71 @@ TEST_F (SurfacesTest, StoredBackdropIsTheOneDrawnInPlaceAndEachCallerGetsItsOwnC
     }
 }
 } // namespace
+
+namespace
+{
+/** The backdrop as first written: every streak ellipse stroked whole. Frozen here on purpose, so the drawing
+    that strokes only the curves reaching the display is held to it pixel for pixel. */
+void drawBackdropStrokingWholeEllipses (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+
+    g.setColour (colours::surfaceBlack);
+    g.fillRect (r);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (r.toNearestInt());
+
+    const juce::Point<float> c (x - 0.25f * w, y + 1.9f * h);
+    const auto placement = juce::AffineTransform::rotation (-0.12f).translated (c);
+    const auto streak = juce::Colour (0xffcdcdd4);
+    auto radius = 300.0f;
+
+    for (int e = 0; radius < 2200.0f; ++e)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (-1.5f * radius, -radius, 3.0f * radius, 2.0f * radius);
+        ellipse.applyTransform (placement);
+
+        g.setColour (streak.withAlpha (std::abs (std::sin (1.7f * static_cast<float> (e))) * 0.014f + 0.008f));
+        g.strokePath (ellipse, juce::PathStrokeType (static_cast<float> ((13 * e) % 7 + 3)));
+
+        radius += static_cast<float> ((37 * e) % 23 + 9);
+    }
+
+    g.setGradientFill (juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), x + 0.5f * w, y + 0.45f * h,
+                                             colours::surfaceBlack.withAlpha (0.7f), x, y, true));
+    g.fillRect (r);
+}
+
+// The screen's sizes at the editor's smallest and largest layouts, one placed away from the origin, one tall and
+// narrow (more of each ellipse's side crosses it), at whole and fractional scales.
+TEST_F (SurfacesTest, BackdropPaintsTheSamePixelsAsStrokingEveryEllipseWhole)
+{
+    const juce::Rectangle<float> areas[] { { 682.0f, 180.0f }, { 1364.0f, 360.0f }, { 20.0f, 30.0f, 150.0f, 100.0f },
+                                           { 7.5f, 3.25f, 120.0f, 420.0f } };
+
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f })
+        for (const auto& area : areas)
+        {
+            if (area.getWidth() * scale > 3000.0f)
+                continue;
+
+            const auto size = (area.getBottomRight() * scale + juce::Point<float> (4.0f, 4.0f)).toInt();
+            juce::Image drawn (juce::Image::RGB, size.x, size.y, true), reference (juce::Image::RGB, size.x, size.y, true);
+
+            for (auto* image : { &drawn, &reference })
+            {
+                juce::Graphics g (*image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+
+                if (image == &drawn)
+                    drawScreenBackdrop (g, area);
+                else
+                    drawBackdropStrokingWholeEllipses (g, area);
+            }
+
+            EXPECT_TRUE (samePixels (drawn, reference)) << area.toString() << " at " << scale;
+        }
+}
+} // namespace
