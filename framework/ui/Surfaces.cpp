@@ -2,6 +2,7 @@
 
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Icons.h"
+#include "framework/ui/RadialGradientFill.h"
 #include "framework/ui/TextDrawing.h"
 #include "framework/ui/Theme.h"
 
@@ -370,7 +371,10 @@ void drawFocusOutline (juce::Component& component, juce::Graphics& g, float corn
                             corner, 1.5f);
 }
 
-void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
+namespace
+{
+/** The backdrop under its vignette: the surface and its faint streaks. */
+void drawBackdropStreaks (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
 
@@ -403,9 +407,23 @@ void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
 
         radius += static_cast<float> ((37 * e) % 23 + 9);
     }
+}
 
-    g.setGradientFill (juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), x + 0.5f * w, y + 0.45f * h,
-                                             colours::surfaceBlack.withAlpha (vignetteAlpha), x, y, true));
+juce::ColourGradient backdropVignette (juce::Rectangle<float> r)
+{
+    const auto x = r.getX(), y = r.getY();
+    return juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), x + 0.5f * r.getWidth(), y + 0.45f * r.getHeight(),
+                                 colours::surfaceBlack.withAlpha (vignetteAlpha), x, y, true);
+}
+} // namespace
+
+void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    drawBackdropStreaks (g, r);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (r.toNearestInt());
+    g.setGradientFill (backdropVignette (r));
     g.fillRect (r);
 }
 
@@ -439,11 +457,15 @@ public:
 
         juce::Image image (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
                            std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
+        const juce::Rectangle<int> area (width, height);
         {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
-            drawScreenBackdrop (g, { static_cast<float> (width), static_cast<float> (height) });
+            drawBackdropStreaks (g, area.toFloat());
         }
+
+        // The vignette covers every pixel of a large image; the exact fill of it is several times quicker.
+        fillRadialGradient (image, scale, area, backdropVignette (area.toFloat()));
 
         backdrops.push_back ({ width, height, scale, std::move (image) });
         return backdrops.back().image;

@@ -341,20 +341,30 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 // caller must get an image of its own to draw its grid on.
 TEST_F (SurfacesTest, StoredBackdropIsTheOneDrawnInPlaceAndEachCallerGetsItsOwnCopy)
 {
-    for (const auto scale : { 2.0f, 2.5f, 3.0f })
+    // The editor's own screen (716 x 536) at the render scales of 100 % and 200 %, and an odd size at whole and
+    // fractional scales, some of them off whole pixels.
+    const struct { int width, height; float scale; } backdrops[] {
+        { 716, 536, 2.0f }, { 716, 536, 4.0f }, { 201, 83, 1.0f }, { 201, 83, 1.25f }, { 201, 83, 1.5f },
+        { 201, 83, 2.0f },  { 201, 83, 2.5f },  { 201, 83, 3.0f },
+    };
+
+    for (const auto& b : backdrops)
     {
-        juce::Image drawn (juce::Image::RGB, juce::roundToInt (201.0f * scale), juce::roundToInt (83.0f * scale), true);
+        const auto scale = b.scale;
+        const auto where = juce::String (b.width) + " x " + juce::String (b.height) + " at " + juce::String (scale);
+        juce::Image drawn (juce::Image::RGB, juce::roundToInt (static_cast<float> (b.width) * scale),
+                           juce::roundToInt (static_cast<float> (b.height) * scale), true);
         {
             juce::Graphics g (drawn);
             g.addTransform (juce::AffineTransform::scale (scale));
-            drawScreenBackdrop (g, { 201.0f, 83.0f });
+            drawScreenBackdrop (g, { static_cast<float> (b.width), static_cast<float> (b.height) });
         }
 
-        auto first = screenBackdropImage (201, 83, scale);
-        EXPECT_TRUE (samePixels (first, drawn)) << scale;
+        auto first = screenBackdropImage (b.width, b.height, scale);
+        EXPECT_TRUE (samePixels (first, drawn)) << where;
 
         first.clear (first.getBounds(), juce::Colours::red);
-        EXPECT_TRUE (samePixels (screenBackdropImage (201, 83, scale), drawn)) << scale;
+        EXPECT_TRUE (samePixels (screenBackdropImage (b.width, b.height, scale), drawn)) << where;
     }
 }
 } // namespace
