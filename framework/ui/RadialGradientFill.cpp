@@ -39,17 +39,14 @@ std::vector<double> indexSteps (const RadialLookup& lookup)
     if (! (lookup.maxDist > 0.0))
         return steps;
 
-    const auto below = std::bit_cast<std::uint64_t> (lookup.maxDist) - 1;   // the largest distance below the radius
+    const auto below = std::bit_cast<std::uint64_t> (lookup.maxDist) - 1; // the largest distance below the radius
 
     for (int k = 1; k <= lookup.numEntries; ++k)
     {
         if (lookup.indexBelowRadius (std::bit_cast<double> (below)) < k)
             break;
 
-        std::uint64_t low = 0, high = below;   // index (low) < k unless low is 0, index (high) >= k
-
-        if (lookup.indexBelowRadius (0.0) >= k)
-            high = 0;
+        std::uint64_t low = 0, high = below; // index (low) < k (the index at 0 is 0), index (high) >= k
 
         while (low + 1 < high)
         {
@@ -82,7 +79,8 @@ bool isWhole (float value) noexcept
 }
 } // namespace
 
-void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> area, const juce::ColourGradient& gradient)
+void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> area,
+                         const juce::ColourGradient& gradient)
 {
     // The device rectangle JUCE would fill, as its renderer works it out for a scale without rotation.
     const auto device = area.toFloat().transformedBy (juce::AffineTransform::scale (scale));
@@ -99,10 +97,12 @@ void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> a
 
     // The renderer's preparation: the fill's transform shifted by half a pixel; a pure shift is folded into the
     // gradient's points instead.
+    // The renderer multiplies by the fill's opacity (1 here) and keeps a scale of 1 as a pure shift.
     auto prepared = gradient;
     prepared.multiplyOpacity (1.0f);
-    auto transform = (scale == 1.0f ? juce::AffineTransform() : juce::AffineTransform().followedBy (juce::AffineTransform::scale (scale)))
-                         .translated (-0.5f, -0.5f);
+    const auto userToDevice = scale == 1.0f ? juce::AffineTransform()
+                                            : juce::AffineTransform().followedBy (juce::AffineTransform::scale (scale));
+    auto transform = userToDevice.translated (-0.5f, -0.5f);
     const auto shiftOnly = transform.isOnlyTranslation();
 
     if (shiftOnly)
@@ -131,7 +131,7 @@ void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> a
     const auto x0 = static_cast<int> (clipped.getX()), x1 = static_cast<int> (clipped.getRight());
     const auto y0 = static_cast<int> (clipped.getY()), y1 = static_cast<int> (clipped.getBottom());
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    const auto* steps_ = steps.data();
+    const auto* step = steps.data();
     const auto last = lookup.numEntries;
 
     for (int y = y0; y < y1; ++y)
@@ -180,10 +180,10 @@ void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> a
                 continue;
             }
 
-            while (index < last && squared >= steps_[index + 1])
+            while (index < last && squared >= step[index + 1])
                 ++index;
 
-            while (index > 0 && squared < steps_[index])
+            while (index > 0 && squared < step[index])
                 --index;
 
             pixel->blend (lookup.table[index]);

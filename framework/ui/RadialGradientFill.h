@@ -18,5 +18,6 @@ namespace corvel::mirel
     walks through them. Any other case (another image format, a linear gradient, a device area that is not on
     whole pixels) is drawn by JUCE itself.
 */
-void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> area, const juce::ColourGradient& gradient);
+void fillRadialGradient (juce::Image& image, float scale, juce::Rectangle<int> area,
+                         const juce::ColourGradient& gradient);
 } // namespace corvel::mirel

@@ -412,8 +412,9 @@ void drawBackdropStreaks (juce::Graphics& g, juce::Rectangle<float> r)
 juce::ColourGradient backdropVignette (juce::Rectangle<float> r)
 {
     const auto x = r.getX(), y = r.getY();
-    return juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), x + 0.5f * r.getWidth(), y + 0.45f * r.getHeight(),
-                                 colours::surfaceBlack.withAlpha (vignetteAlpha), x, y, true);
+    const juce::Point<float> centre (x + 0.5f * r.getWidth(), y + 0.45f * r.getHeight());
+    return juce::ColourGradient (colours::surfaceBlack.withAlpha (0.0f), centre,
+                                 colours::surfaceBlack.withAlpha (vignetteAlpha), { x, y }, true);
 }
 } // namespace
 

@@ -15,8 +15,9 @@ juce::Image patternedImage (int width, int height)
 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour (static_cast<juce::uint8> (x * 7 + y), static_cast<juce::uint8> (y * 5),
-                                                  static_cast<juce::uint8> (x ^ y)));
+            image.setPixelAt (x, y,
+                              juce::Colour (static_cast<juce::uint8> (x * 7 + y), static_cast<juce::uint8> (y * 5),
+                                            static_cast<juce::uint8> (x ^ y)));
 
     return image;
 }
@@ -29,7 +30,9 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
 
     for (int y = 0; y < da.height; ++y)
         for (int x = 0; x < da.width; ++x)
-            count += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), static_cast<size_t> (da.pixelStride)) != 0;
+            count += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y),
+                                  static_cast<size_t> (da.pixelStride))
+                     != 0;
 
     return count;
 }
@@ -46,15 +49,22 @@ struct GradientCase
 // JUCE draws it itself), with the centre inside and outside, a radius past the corners, and three colours.
 TEST (RadialGradientFill, PaintsThePixelsOfJucesOwnFill)
 {
-    const juce::Colour clear = juce::Colour (0xff0b0b0d).withAlpha (0.0f), dark = juce::Colour (0xff0b0b0d).withAlpha (0.7f);
+    const juce::Colour clear = juce::Colour (0xff0b0b0d).withAlpha (0.0f),
+                       dark = juce::Colour (0xff0b0b0d).withAlpha (0.7f);
     auto threeColours = juce::ColourGradient (juce::Colours::white.withAlpha (0.2f), 40.0f, 30.0f,
                                               juce::Colours::blue.withAlpha (0.9f), 0.0f, 0.0f, true);
     threeColours.addColour (0.4, juce::Colours::red.withAlpha (0.5f));
 
     const GradientCase cases[] {
-        { "vignette from the centre to a corner", juce::ColourGradient (clear, 100.0f, 54.0f, dark, 0.0f, 0.0f, true), { 200, 120 } },
-        { "centre outside the area", juce::ColourGradient (dark, -30.0f, 150.0f, clear, 60.0f, 10.0f, true), { 200, 120 } },
-        { "radius past every corner", juce::ColourGradient (clear, 50.0f, 50.0f, dark, 400.0f, 300.0f, true), { 200, 120 } },
+        { "vignette from the centre to a corner",
+          juce::ColourGradient (clear, 100.0f, 54.0f, dark, 0.0f, 0.0f, true),
+          { 200, 120 } },
+        { "centre outside the area",
+          juce::ColourGradient (dark, -30.0f, 150.0f, clear, 60.0f, 10.0f, true),
+          { 200, 120 } },
+        { "radius past every corner",
+          juce::ColourGradient (clear, 50.0f, 50.0f, dark, 400.0f, 300.0f, true),
+          { 200, 120 } },
         { "three colours, area away from the origin", threeColours, { 12, 8, 96, 64 } },
         { "odd sizes", juce::ColourGradient (clear, 33.3f, 21.7f, dark, 1.0f, 2.0f, true), { 3, 5, 101, 67 } },
     };

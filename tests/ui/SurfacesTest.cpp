@@ -419,7 +419,8 @@ TEST_F (SurfacesTest, BackdropPaintsTheSamePixelsAsStrokingEveryEllipseWhole)
                 continue;
 
             const auto size = (area.getBottomRight() * scale + juce::Point<float> (4.0f, 4.0f)).toInt();
-            juce::Image drawn (juce::Image::RGB, size.x, size.y, true), reference (juce::Image::RGB, size.x, size.y, true);
+            juce::Image drawn (juce::Image::RGB, size.x, size.y, true);
+            juce::Image reference (juce::Image::RGB, size.x, size.y, true);
 
             for (auto* image : { &drawn, &reference })
             {
