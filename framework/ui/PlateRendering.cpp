@@ -1,6 +1,7 @@
 #include "framework/ui/PlateRendering.h"
 
 #include "framework/ui/PathShadow.h"
+#include "framework/ui/RadialGradientFill.h"
 #include "framework/ui/Surfaces.h"
 
 #include <juce_events/juce_events.h>
@@ -241,15 +242,18 @@ void writeBasePixels (juce::Image& image, const juce::Colour* p, const NoiseGrid
     }
 }
 
-void drawBlotches (juce::Graphics& g, float gw, float gh, juce::Colour highlight, juce::uint32& seed)
+/** Straight into the grain image (drawn at `pixelsPerUnit`), with the exact radial fill: large soft discs are the
+    grain's dearest fills through JUCE's gradient filler. */
+void drawBlotches (juce::Image& grain, float pixelsPerUnit, float gw, float gh, juce::Colour highlight,
+                   juce::uint32& seed)
 {
     for (int b = 0; b < blotches; ++b)
     {
         const auto cx = nextRandom (seed) * gw;
         const auto cy = nextRandom (seed) * gh;
         const auto radius = 60.0f + nextRandom (seed) * 120.0f;
-        g.setGradientFill (radial (highlight.withAlpha (0.05f), { cx, cy }, highlight.withAlpha (0.0f), radius));
-        g.fillRect (withinReach ({ 0.0f, 0.0f, gw, gh }, { cx, cy }, radius));
+        fillRadialGradient (grain, pixelsPerUnit, withinReach ({ 0.0f, 0.0f, gw, gh }, { cx, cy }, radius),
+                            radial (highlight.withAlpha (0.05f), { cx, cy }, highlight.withAlpha (0.0f), radius));
     }
 }
 
@@ -469,10 +473,11 @@ void renderGrain (juce::Image& image, float width, float height, float pixelsPer
     const NoiseGrid fine (seed, image.getWidth(), image.getHeight(), fineCell * pixelsPerUnit);
     writeBasePixels (image, p, coarse, fine, seed);
 
+    drawBlotches (image, pixelsPerUnit, gw, gh, highlight, seed);
+
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (pixelsPerUnit));
 
-    drawBlotches (g, gw, gh, highlight, seed);
     drawBrushedStrips (g, gw, gh, seed);
 
     const Vortex vortices[4] {

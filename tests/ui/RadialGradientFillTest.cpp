@@ -87,4 +87,49 @@ TEST (RadialGradientFill, PaintsThePixelsOfJucesOwnFill)
             EXPECT_EQ (differingPixels (filled, reference), 0) << c.what << " at " << scale;
         }
 }
+// Areas off whole pixels, the way the plates' grain fills its soft discs: JUCE covers the area's edge pixels in part,
+// and the fill must cover them the same. Also areas that run past the image, and a very thin one.
+TEST (RadialGradientFill, CoversTheEdgesOfAnAreaOffWholePixelsAsJuceDoes)
+{
+    const auto glow = juce::Colour (0xffd6c8ff);
+    const auto disc = [&] (float cx, float cy, float radius)
+    {
+        return juce::ColourGradient (glow.withAlpha (0.05f), cx, cy, glow.withAlpha (0.0f), cx + radius, cy, true);
+    };
+
+    struct AreaCase
+    {
+        const char* what;
+        juce::ColourGradient gradient;
+        juce::Rectangle<float> area;
+    };
+
+    const AreaCase cases[] {
+        { "a disc's reach inside the image", disc (90.3f, 60.7f, 41.2f), { 48.1f, 18.5f, 84.4f, 84.4f } },
+        { "past the left and top edges", disc (10.0f, 5.0f, 60.0f), { -51.0f, -56.0f, 122.0f, 122.0f } },
+        { "past the right and bottom edges", disc (200.0f, 130.0f, 45.5f), { 153.5f, 83.5f, 92.0f, 92.0f } },
+        { "thinner than a pixel", disc (50.0f, 50.0f, 80.0f), { 20.3f, 10.2f, 0.4f, 60.9f } },
+        { "a vignette, opaque at the rim",
+          juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), 110.0f, 70.0f,
+                                juce::Colours::black.withAlpha (0.7f), 0.0f, 0.0f, true),
+          { 0.25f, 0.75f, 219.5f, 138.6f } },
+    };
+
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f, 3.0f, 4.0f })
+        for (const auto& c : cases)
+        {
+            const auto width = juce::roundToInt (220.0f * scale), height = juce::roundToInt (140.0f * scale);
+            auto filled = patternedImage (width, height), reference = filled.createCopy();
+
+            mirel::fillRadialGradient (filled, scale, c.area, c.gradient);
+            {
+                juce::Graphics g (reference);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setGradientFill (c.gradient);
+                g.fillRect (c.area);
+            }
+
+            EXPECT_EQ (differingPixels (filled, reference), 0) << c.what << " at " << scale;
+        }
+}
 } // namespace
