@@ -3,6 +3,7 @@
 #include "tests/support/GuiHarness.h"
 
 #include <cstring>
+#include <functional>
 
 using namespace corvel;
 
@@ -37,6 +38,27 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
     return count;
 }
 
+constexpr float testScales[] { 1.0f, 1.25f, 1.5f, 2.0f, 3.0f, 4.0f };
+
+/** How many pixels of a patterned image 220 x 140 units large at `scale` differ between the fill and JUCE's own
+    drawing of it. Both get the same starting pixels; `drawWithJuce` draws into a Graphics scaled to `scale`. */
+template <typename Area>
+int pixelsDifferingFromJuce (float scale, Area area, const juce::ColourGradient& gradient,
+                             const std::function<void (juce::Graphics&)>& drawWithJuce)
+{
+    const auto width = juce::roundToInt (220.0f * scale), height = juce::roundToInt (140.0f * scale);
+    auto filled = patternedImage (width, height), reference = filled.createCopy();
+
+    mirel::fillRadialGradient (filled, scale, area, gradient);
+    {
+        juce::Graphics g (reference);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        drawWithJuce (g);
+    }
+
+    return differingPixels (filled, reference);
+}
+
 struct GradientCase
 {
     const char* what;
@@ -69,22 +91,18 @@ TEST (RadialGradientFill, PaintsThePixelsOfJucesOwnFill)
         { "odd sizes", juce::ColourGradient (clear, 33.3f, 21.7f, dark, 1.0f, 2.0f, true), { 3, 5, 101, 67 } },
     };
 
-    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f, 3.0f, 4.0f })
+    for (const auto scale : testScales)
         for (const auto& c : cases)
         {
-            const auto width = juce::roundToInt (220.0f * scale), height = juce::roundToInt (140.0f * scale);
-            auto filled = patternedImage (width, height), reference = filled.createCopy();
+            const auto differing = pixelsDifferingFromJuce (scale, c.area, c.gradient,
+                                                            [&c] (juce::Graphics& g)
+                                                            {
+                                                                g.reduceClipRegion (c.area);
+                                                                g.setGradientFill (c.gradient);
+                                                                g.fillRect (c.area.toFloat());
+                                                            });
 
-            mirel::fillRadialGradient (filled, scale, c.area, c.gradient);
-            {
-                juce::Graphics g (reference);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.reduceClipRegion (c.area);
-                g.setGradientFill (c.gradient);
-                g.fillRect (c.area.toFloat());
-            }
-
-            EXPECT_EQ (differingPixels (filled, reference), 0) << c.what << " at " << scale;
+            EXPECT_EQ (differing, 0) << c.what << " at " << scale;
         }
 }
 // Areas off whole pixels, the way the plates' grain fills its soft discs: JUCE covers the area's edge pixels in part,
@@ -115,21 +133,17 @@ TEST (RadialGradientFill, CoversTheEdgesOfAnAreaOffWholePixelsAsJuceDoes)
           { 0.25f, 0.75f, 219.5f, 138.6f } },
     };
 
-    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f, 3.0f, 4.0f })
+    for (const auto scale : testScales)
         for (const auto& c : cases)
         {
-            const auto width = juce::roundToInt (220.0f * scale), height = juce::roundToInt (140.0f * scale);
-            auto filled = patternedImage (width, height), reference = filled.createCopy();
+            const auto differing = pixelsDifferingFromJuce (scale, c.area, c.gradient,
+                                                            [&c] (juce::Graphics& g)
+                                                            {
+                                                                g.setGradientFill (c.gradient);
+                                                                g.fillRect (c.area);
+                                                            });
 
-            mirel::fillRadialGradient (filled, scale, c.area, c.gradient);
-            {
-                juce::Graphics g (reference);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.setGradientFill (c.gradient);
-                g.fillRect (c.area);
-            }
-
-            EXPECT_EQ (differingPixels (filled, reference), 0) << c.what << " at " << scale;
+            EXPECT_EQ (differing, 0) << c.what << " at " << scale;
         }
 }
 } // namespace
