@@ -95,19 +95,21 @@ void boxBlurSingleChannel (juce::Image& image, int radius)
     blurDown (data.data, data.width, data.height, stride, passes);
 }
 
-void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
-                     juce::Point<int> offset)
+namespace
+{
+/** juce::DropShadow::drawForPath's mask, step for step: the path's area grown by the blur and cut to the clip, filled
+    white and blurred. Empty when the area is too small to blur. */
+juce::Image blurredMask (const juce::Path& path, int radius, juce::Point<int> offset, juce::Rectangle<int> clipBounds,
+                         juce::Rectangle<int>& area)
 {
     jassert (radius > 0);
 
-    // The area, the mask and the way it is drawn follow juce::DropShadow::drawForPath step for step, so the pixels
-    // are the same; only the blur differs, and only in speed.
-    const auto area = (path.getBounds().getSmallestIntegerContainer() + offset)
-                          .expanded (radius + 1)
-                          .getIntersection (g.getClipBounds().expanded (radius + 1));
+    area = (path.getBounds().getSmallestIntegerContainer() + offset)
+               .expanded (radius + 1)
+               .getIntersection (clipBounds.expanded (radius + 1));
 
     if (area.getWidth() <= 2 || area.getHeight() <= 2)
-        return;
+        return {};
 
     juce::Image mask (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
 
@@ -119,8 +121,59 @@ void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour col
     }
 
     boxBlurSingleChannel (mask, radius);
+    return mask;
+}
+
+// Rows of the target drawn at a time when a mask is drawn through a transform.
+constexpr int bandRows = 8;
+} // namespace
+
+void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
+                     juce::Point<int> offset)
+{
+    juce::Rectangle<int> area;
+    const auto mask = blurredMask (path, radius, offset, g.getClipBounds(), area);
+
+    if (! mask.isValid())
+        return;
 
     g.setColour (colour);
     g.drawImageAt (mask, area.getX(), area.getY(), true);
+}
+
+void drawPathShadow (juce::Image& target, const juce::AffineTransform& transform, const juce::Path& path,
+                     juce::Colour colour, int radius, juce::Point<int> offset)
+{
+    juce::Rectangle<int> area;
+    juce::Image mask;
+
+    {
+        juce::Graphics g (target);
+        g.addTransform (transform);
+        mask = blurredMask (path, radius, offset, g.getClipBounds(), area);
+    }
+
+    if (! mask.isValid())
+        return;
+
+    // A mask drawn through a transform becomes a clip with an edge at nearly every pixel, and JUCE builds that clip
+    // over every row of the target at once, regrowing it as rows fill. Drawn a few whole rows at a time, each row
+    // is worked out exactly as before (rows never depend on one another, and each band spans the target's full
+    // width as the whole image did), from a clip small enough to be reused.
+    const auto placement = juce::AffineTransform::translation (static_cast<float> (area.getX()),
+                                                               static_cast<float> (area.getY()))
+                               .followedBy (transform);
+    const auto reach = mask.getBounds().toFloat().transformedBy (placement).getSmallestIntegerContainer().expanded (1)
+                           .getIntersection (target.getBounds());
+
+    juce::Graphics g (target);
+    g.setColour (colour);
+
+    for (auto y = reach.getY(); y < reach.getBottom(); y += bandRows)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (0, y, target.getWidth(), juce::jmin (bandRows, reach.getBottom() - y));
+        g.drawImageTransformed (mask, placement, true);
+    }
 }
 } // namespace corvel::mirel

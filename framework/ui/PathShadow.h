@@ -16,4 +16,10 @@ void boxBlurSingleChannel (juce::Image& image, int radius);
 */
 void drawPathShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius,
                      juce::Point<int> offset);
+
+/** The same pixels as drawPathShadow on a Graphics of `target` with `transform` added, for less memory and time
+    where the transform scales: the mask is drawn a few rows at a time.
+*/
+void drawPathShadow (juce::Image& target, const juce::AffineTransform& transform, const juce::Path& path,
+                     juce::Colour colour, int radius, juce::Point<int> offset);
 } // namespace corvel::mirel

@@ -643,15 +643,10 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
         image = juce::Image (juce::Image::ARGB,
                              juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
                              juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
-        {
-            juce::Graphics shadows (image);
-            shadows.addTransform (transform);
-            drawPathShadow (shadows, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
-            drawPathShadow (shadows,
-                            chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) },
-                                           cut),
-                            juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
-        }
+        drawPathShadow (image, transform, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
+        drawPathShadow (image, transform,
+                        chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
+                        juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
 
         ShadowLayers::instance().add (layerKey, image.createCopy());
     }

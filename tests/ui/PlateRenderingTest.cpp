@@ -221,4 +221,28 @@ TEST_F (PlateRenderingTest, BoxBlurMatchesJuceBlur)
         EXPECT_TRUE (identical (blurred, expected)) << width << " x " << height << ", radius " << radius;
     }
 }
+// Drawn into an image through a transform, a few rows at a time, the shadow must leave juce's pixels: no row drawn
+// twice or missed where bands meet, also where the shadow runs off the image.
+TEST_F (PlateRenderingTest, ShadowDrawnThroughATransformMatchesJuceDropShadow)
+{
+    const auto outline = chamferedRect ({ -6.0f, 4.0f, 90.0f, 37.0f }, 9.0f);
+    const auto shadow = juce::Colours::black.withAlpha (0.95f);
+
+    for (const auto& transform : { juce::AffineTransform::translation (40.0f, 40.0f).scaled (1.6f),
+                                   juce::AffineTransform::translation (40.0f, 40.0f).scaled (3.2f),
+                                   juce::AffineTransform::translation (7.0f, 5.0f),
+                                   juce::AffineTransform::rotation (0.3f).scaled (1.3f, 2.1f) })
+    {
+        juce::Image banded (juce::Image::ARGB, 257, 171, true), expected (juce::Image::ARGB, 257, 171, true);
+        drawPathShadow (banded, transform, outline, shadow, 22, { 0, 14 });
+
+        {
+            juce::Graphics g (expected);
+            g.addTransform (transform);
+            juce::DropShadow (shadow, 22, { 0, 14 }).drawForPath (g, outline);
+        }
+
+        EXPECT_TRUE (identical (banded, expected)) << transform.mat00 << ", " << transform.mat11;
+    }
+}
 } // namespace

@@ -135,9 +135,11 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
 
     auto result = juce::var (new juce::DynamicObject());
     auto* o = result.getDynamicObject();
-    o->setProperty ("hasEditor", plugin.hasEditor());
+    // Asked once: a VST3 plug-in answers by building a view of its editor and throwing it away.
+    const auto hasEditor = plugin.hasEditor();
+    o->setProperty ("hasEditor", hasEditor);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (hasEditor ? plugin.createEditorIfNeeded() : nullptr);
     o->setProperty ("opened", editor != nullptr);
 
     if (editor == nullptr)
