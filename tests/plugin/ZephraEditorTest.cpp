@@ -173,9 +173,11 @@ void paintOnly (juce::Component& editor, juce::Rectangle<int> area)
     editor.paintEntireComponent (g, true);
 }
 
+/** Waits for the workers: three plates take seconds in the sanitizer build, several times that on a machine busy with
+    other tests, so the limit only stops a wait that would never end. */
 bool becomesTrue (const std::function<bool()>& condition)
 {
-    for (int waited = 0; waited < 10000; waited += 10)
+    for (int waited = 0; waited < 120000; waited += 10)
     {
         if (condition())
             return true;
