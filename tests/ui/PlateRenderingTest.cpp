@@ -221,6 +221,7 @@ TEST_F (PlateRenderingTest, BoxBlurMatchesJuceBlur)
         EXPECT_TRUE (identical (blurred, expected)) << width << " x " << height << ", radius " << radius;
     }
 }
+
 // Drawn into an image through a transform, a few rows at a time, the shadow must leave juce's pixels: no row drawn
 // twice or missed where bands meet, also where the shadow runs off the image.
 TEST_F (PlateRenderingTest, ShadowDrawnThroughATransformMatchesJuceDropShadow)
