@@ -229,6 +229,11 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
 
         if (request.screenshot != juce::File())
         {
+            // A busy message thread can answer the user's last steps and the close together: a few frames
+            // are let run first, so the picture shows what those steps changed.
+            if (window.closeRequested)
+                messageManager->runDispatchLoopUntil (juce::roundToInt (framesBetweenShots * 1000.0));
+
             // While audio plays the meters never rest, so the picture is the one of this moment.
             auto still = false;
             const auto image = player != nullptr ? grabFromScreen (*editor)
