@@ -118,3 +118,29 @@ function(corvel_use_shared_code target sharedCode)
         z GL dl rt pthread)
     corvel_warnings(${target})
 endfunction()
+
+# A product's baked images: the build runs an image baker (tools/bake) linked with the product's shared code,
+# which paints the product's editor and packs the images it rendered (plates, backdrops) into
+# <product>_baked/BakedImages.bin, with a source that carries the pack into the product's module. The module
+# then copies those images instead of rendering them when its editor first opens. The target
+# <product>_BakedImages stands for the pack, for tests that compare it with the renderer.
+function(corvel_bake_images product)
+    set(baker ${product}_ImageBaker)
+    add_executable(${baker} "${PROJECT_SOURCE_DIR}/tools/bake/ImageBaker.cpp")
+    corvel_use_shared_code(${baker} ${product})
+
+    set(outDir "${CMAKE_CURRENT_BINARY_DIR}/${product}_baked")
+    set(pack "${outDir}/BakedImages.bin")
+    set(source "${outDir}/BakedImages.cpp")
+    # Without a display, in a home of its own and without the sanitizers' leak check (the run only renders).
+    add_custom_command(OUTPUT "${pack}" "${source}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${outDir}/home"
+        COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY "HOME=${outDir}/home"
+                "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0" "$<TARGET_FILE:${baker}>" "${pack}" "${source}"
+        DEPENDS ${baker}
+        COMMENT "Baking the images of ${product}'s editor"
+        VERBATIM)
+    add_custom_target(${product}_BakedImages DEPENDS "${pack}" "${source}")
+    set_target_properties(${product}_BakedImages PROPERTIES CORVEL_BAKED_PACK "${pack}")
+    target_sources(${product}_VST3 PRIVATE "${source}")
+endfunction()

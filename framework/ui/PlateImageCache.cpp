@@ -1,5 +1,6 @@
 #include "framework/ui/PlateImageCache.h"
 
+#include "framework/ui/BakedImages.h"
 #include "framework/ui/PlateRendering.h"
 
 #include <algorithm>
@@ -28,6 +29,15 @@ int usableCores()
 #endif
 
     return juce::SystemStats::getNumCpus();
+}
+
+/** Every field of the key, the floats by their bits, so that a plate is only ever taken for exactly its own. */
+juce::String bakedImageKey (const PlateImageKey& key)
+{
+    return "plate " + juce::String (key.width) + "x" + juce::String (key.height) + " scale "
+         + exactKeyText (key.scale) + " finish " + juce::String (key.finish) + " variant " + juce::String (key.variant)
+         + " light " + exactKeyText (key.lightSpot.x) + "," + exactKeyText (key.lightSpot.y) + " cut "
+         + exactKeyText (key.cut);
 }
 
 size_t imageBytes (const juce::Image& image)
@@ -152,7 +162,8 @@ void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
         ++renderCount;
     }
 
-    auto image = renderPlateImage (entry->key);
+    const auto& key = entry->key;
+    auto image = bakedOrRendered (bakedImageKey (key), [&key] { return renderPlateImage (key); });
 
     {
         const std::scoped_lock held (lock);

@@ -1,5 +1,6 @@
 #include "framework/ui/Surfaces.h"
 
+#include "framework/ui/BakedImages.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/RadialGradientFill.h"
@@ -456,6 +457,17 @@ public:
         if (backdrops.size() >= 4)
             backdrops.erase (backdrops.begin());
 
+        const auto key = "screen backdrop " + juce::String (width) + "x" + juce::String (height) + " scale "
+                       + exactKeyText (scale);
+        backdrops.push_back ({ width, height, scale, bakedOrRendered (key, [=] { return render (width, height, scale); }) });
+        return backdrops.back().image;
+    }
+
+private:
+    BackdropStore() = default;
+
+    static juce::Image render (int width, int height, float scale)
+    {
         juce::Image image (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
                            std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
         const juce::Rectangle<int> area (width, height);
@@ -467,13 +479,8 @@ public:
 
         // The vignette covers every pixel of a large image; the exact fill of it is several times quicker.
         fillRadialGradient (image, scale, area, backdropVignette (area.toFloat()));
-
-        backdrops.push_back ({ width, height, scale, std::move (image) });
-        return backdrops.back().image;
+        return image;
     }
-
-private:
-    BackdropStore() = default;
 
     struct Backdrop
     {

@@ -45,6 +45,9 @@ double selectedTextContrast (const juce::Image& image, juce::Rectangle<int> high
 /** Two images of the same size with the same pixels. */
 bool sameImages (const juce::Image& a, const juce::Image& b);
 
+/** Two images of the same size and format with the same bytes in every pixel (premultiplied, as stored). */
+bool samePixelBytes (const juce::Image& a, const juce::Image& b);
+
 // Synthetic input, delivered straight to the component's handlers (no window, no peer needed).
 
 juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,

@@ -2,7 +2,6 @@
 
 #include "tests/support/GuiHarness.h"
 
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -23,23 +22,6 @@ protected:
 
     static const void* pixels (const juce::Image& image) { return image.getPixelData().get(); }
 
-    static bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-            return false;
-
-        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-        for (int y = 0; y < da.height; ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
-                             static_cast<size_t> (da.width * da.pixelStride))
-                != 0)
-                return false;
-
-        return true;
-    }
-
     PlateImageCache& cache = PlateImageCache::getInstance();
 };
 
@@ -51,12 +33,12 @@ TEST_F (PlateImageCacheTest, RendersAPlateOnceAndHandsEveryAskerTheSamePixels)
 
     EXPECT_EQ (pixels (first), pixels (second)); // a copy of the handle, not of the pixels
     EXPECT_EQ (cache.getRenderCount(), before + 1);
-    EXPECT_TRUE (samePixels (first, renderPlateImage (key())));
+    EXPECT_TRUE (corvel::test::samePixelBytes (first, renderPlateImage (key())));
 
     // Rendered by a worker, collected by the asker: the same pixels as rendering in place.
     const auto other = key (61, 40);
     cache.prepare (other);
-    EXPECT_TRUE (samePixels (cache.get (other), renderPlateImage (other)));
+    EXPECT_TRUE (corvel::test::samePixelBytes (cache.get (other), renderPlateImage (other)));
     EXPECT_EQ (cache.getRenderCount(), before + 2);
 }
 

@@ -4,7 +4,6 @@
 
 #include "tests/support/GuiHarness.h"
 
-#include <cstring>
 #include <functional>
 
 using namespace corvel;
@@ -320,23 +319,6 @@ TEST_F (SurfacesTest, HelpersPaintAtEveryScaleWithoutTouchingOutsideTheirArea)
 }
 } // namespace
 
-namespace
-{
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), static_cast<size_t> (da.width * da.pixelStride)) != 0)
-            return false;
-
-    return true;
-}
-
 // The stored backdrop must be the one a screen would paint itself, at whole and fractional scales, and every
 // caller must get an image of its own to draw its grid on.
 TEST_F (SurfacesTest, StoredBackdropIsTheOneDrawnInPlaceAndEachCallerGetsItsOwnCopy)
@@ -361,13 +343,12 @@ TEST_F (SurfacesTest, StoredBackdropIsTheOneDrawnInPlaceAndEachCallerGetsItsOwnC
         }
 
         auto first = screenBackdropImage (b.width, b.height, scale);
-        EXPECT_TRUE (samePixels (first, drawn)) << where;
+        EXPECT_TRUE (corvel::test::samePixelBytes (first, drawn)) << where;
 
         first.clear (first.getBounds(), juce::Colours::red);
-        EXPECT_TRUE (samePixels (screenBackdropImage (b.width, b.height, scale), drawn)) << where;
+        EXPECT_TRUE (corvel::test::samePixelBytes (screenBackdropImage (b.width, b.height, scale), drawn)) << where;
     }
 }
-} // namespace
 
 namespace
 {
@@ -433,7 +414,7 @@ TEST_F (SurfacesTest, BackdropPaintsTheSamePixelsAsStrokingEveryEllipseWhole)
                     drawBackdropStrokingWholeEllipses (g, area);
             }
 
-            EXPECT_TRUE (samePixels (drawn, reference)) << area.toString() << " at " << scale;
+            EXPECT_TRUE (corvel::test::samePixelBytes (drawn, reference)) << area.toString() << " at " << scale;
         }
 }
 } // namespace
