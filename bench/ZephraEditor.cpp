@@ -1,5 +1,6 @@
 // The Kestrin Filter editor painted into an image, as a window's repaint would paint it:
-// opening it (from createEditor to the first complete frame) with the process's caches cold and warm, the
+// opening it (from createEditor to the first complete frame) with the process's caches cold and warm, with and
+// without the images the build bakes into the plug-in, the
 // frame after a finish change and the one after a settled resize; a full repaint at 100 % and 200 %, and one steady animation frame with audio running (the
 // engine's live values, analyser, curve, LFO dot and meters move) at both sizes, beside one frame
 // with the transport stopped and the analyser fallen silent, which should find nothing to repaint.
@@ -9,6 +10,7 @@
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ZephraEditor.h"
+#include "framework/ui/BakedImages.h"
 #include "framework/ui/PictureCache.h"
 #include "framework/ui/PlateImageCache.h"
 #include "framework/ui/ShadowCache.h"
@@ -203,10 +205,27 @@ std::string percent (const benchmark::State& state)
     return std::to_string (state.range (0)) + " %";
 }
 
+/** The images the build baked into the plug-in, provided as its module provides them, for as long as it lives. */
+struct ProvidedBakedImages
+{
+    ProvidedBakedImages()
+    {
+        juce::File (KESTRIN_BAKED_IMAGES).loadFileAsData (pack);
+        corvel::mirel::provideBakedImages (pack.getData(), pack.getSize());
+    }
+
+    ~ProvidedBakedImages() { corvel::mirel::provideBakedImages (nullptr, 0); }
+
+    juce::MemoryBlock pack;
+};
+
 /** createEditor to the first complete frame. Cold: no other editor and nothing left from an earlier one. Warm:
-    a second editor beside an open one (the same images a reopened editor finds). */
+    a second editor beside an open one (the same images a reopened editor finds). Baked: with the images the
+    plug-in carries, as its first editor opens in a DAW; without them, as these shared-code benchmarks link it,
+    everything renders. */
 void openEditor (benchmark::State& state)
 {
+    const auto baked = state.range (2) != 0 ? std::make_unique<ProvidedBakedImages>() : nullptr;
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
     const auto warm = state.range (1) != 0;
     std::unique_ptr<zephra::ZephraEditor> first;
@@ -234,7 +253,8 @@ void openEditor (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    state.SetLabel (percent (state) + (warm ? ", warm (second editor)" : ", cold (first editor)"));
+    state.SetLabel (percent (state) + (warm ? ", warm (second editor)" : ", cold (first editor)")
+                    + (baked != nullptr ? ", baked images" : ", rendered"));
 }
 
 /** The frame after the finish changed, to a finish this process has not rendered, from an editor that shows the
@@ -359,7 +379,7 @@ void idleFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (finishChange)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 #include "framework/ui/BakedImages.h"
 
-#include <atomic>
+#include "framework/ui/LargeImageType.h"
+
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace corvel::mirel
@@ -13,11 +15,6 @@ constexpr char packTag[4] { 'C', 'B', 'K', 'I' };
 constexpr int packVersion = 1;
 constexpr int largestSide = 1 << 15;
 
-int pixelStride (juce::Image::PixelFormat format) noexcept
-{
-    return format == juce::Image::ARGB ? 4 : (format == juce::Image::RGB ? 3 : 1);
-}
-
 bool isPackedFormat (int format) noexcept
 {
     return format == juce::Image::RGB || format == juce::Image::ARGB || format == juce::Image::SingleChannel;
@@ -27,8 +24,7 @@ bool isPackedFormat (int format) noexcept
 class PackReader
 {
 public:
-    PackReader (const void* data, size_t size) noexcept : start (static_cast<const juce::uint8*> (data)), end (size)
-    {}
+    PackReader (const void* data, size_t size) noexcept : start (static_cast<const juce::uint8*> (data)), end (size) {}
 
     bool readInt (int& value) noexcept
     {
@@ -58,8 +54,12 @@ private:
     size_t end, position = 0;
 };
 
-std::atomic<const void*> providedData { nullptr };
-std::atomic<size_t> providedSize { 0 };
+/** The images a module provided; made on first use, so also while modules load. */
+std::unique_ptr<BakedImages>& providedImages()
+{
+    static std::unique_ptr<BakedImages> images;
+    return images;
+}
 
 std::mutex recorderLock;
 std::function<void (const juce::String&, const juce::Image&)> imageRecorder;
@@ -157,11 +157,11 @@ juce::StringArray BakedImages::getKeys() const
 
 juce::Image BakedImages::decode (const Item& item)
 {
-    juce::Image image (item.format, item.width, item.height, false);
+    auto image = largeImage (item.format, item.width, item.height, false);
     juce::MemoryInputStream packed (item.data, item.size, false);
     juce::GZIPDecompressorInputStream rows (&packed, false, juce::GZIPDecompressorInputStream::deflateFormat);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = pixelStride (item.format) * item.width;
+    const auto rowBytes = pixels.pixelStride * item.width;
 
     for (int y = 0; y < item.height; ++y)
         if (rows.read (pixels.getLinePointer (y), rowBytes) != rowBytes)
@@ -170,16 +170,16 @@ juce::Image BakedImages::decode (const Item& item)
     return image;
 }
 
-void provideBakedImages (const void* data, size_t size) noexcept
+void provideBakedImages (const void* data, size_t size)
 {
-    providedSize.store (size);
-    providedData.store (data);
+    providedImages() = std::make_unique<BakedImages> (data, size);
 }
 
 const BakedImages& bakedImages()
 {
-    static const BakedImages images (providedData.load(), providedSize.load());
-    return images;
+    static const BakedImages none;
+    const auto& provided = providedImages();
+    return provided != nullptr ? *provided : none;
 }
 
 void setRenderedImageRecorder (std::function<void (const juce::String&, const juce::Image&)> recorder)

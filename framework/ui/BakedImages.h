@@ -57,10 +57,11 @@ private:
     std::vector<Item> items;
 };
 
-/** Makes a pack the process's baked images. Called by the module that carries the pack while it loads, before
-    any editor exists; the data lives as long as the module's constant data does.
+/** Makes a pack the process's baked images, in place of any provided before. Called by the module that carries
+    the pack while it loads, and never while an editor exists; the data must live as long as it is provided (a
+    module's constant data does).
 */
-void provideBakedImages (const void* data, size_t size) noexcept;
+void provideBakedImages (const void* data, size_t size);
 
 /** The process's baked images: empty unless a module provided some. */
 const BakedImages& bakedImages();

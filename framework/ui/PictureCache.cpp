@@ -1,6 +1,7 @@
 #include "framework/ui/PictureCache.h"
 
 #include "framework/ui/CorvelEditor.h"
+#include "framework/ui/LargeImageType.h"
 
 #include <cmath>
 #include <list>
@@ -198,7 +199,7 @@ void PictureCache::makeImage (juce::Rectangle<int> area, float deviceScale, juce
         && image.getFormat() == format && image.getReferenceCount() == 1)
         image.clear (image.getBounds());
     else
-        image = juce::Image (format, pixelWidth, pixelHeight, true);
+        image = largeImage (format, pixelWidth, pixelHeight, true);
 }
 
 void PictureCache::blit (juce::Graphics& g) const

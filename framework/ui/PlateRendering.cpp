@@ -1,5 +1,6 @@
 #include "framework/ui/PlateRendering.h"
 
+#include "framework/ui/LargeImageType.h"
 #include "framework/ui/PathShadow.h"
 #include "framework/ui/RadialGradientFill.h"
 #include "framework/ui/Surfaces.h"
@@ -640,9 +641,9 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
     }
     else
     {
-        image = juce::Image (juce::Image::ARGB,
-                             juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
-                             juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
+        image = largeImage (juce::Image::ARGB,
+                            juce::jmax (1, static_cast<int> (std::round ((w + 2.0f * marginUnits) * scale))),
+                            juce::jmax (1, static_cast<int> (std::round ((h + 2.0f * marginUnits) * scale))), true);
         drawPathShadow (image, transform, outline, juce::Colours::black.withAlpha (0.55f), 30, {});
         drawPathShadow (image, transform,
                         chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
@@ -679,8 +680,8 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
         g.reduceClipRegion (chamferedRect (panel, cut - 1.0f));
 
         {
-            juce::Image grain (juce::Image::RGB, juce::jmax (1, static_cast<int> (std::round (gw * ds))),
-                               juce::jmax (1, static_cast<int> (std::round (gh * ds))), false);
+            auto grain = largeImage (juce::Image::RGB, juce::jmax (1, static_cast<int> (std::round (gw * ds))),
+                                     juce::jmax (1, static_cast<int> (std::round (gh * ds))), false);
             renderGrain (grain, gw, gh, ds, finish, seed);
 
             // Stretched first, then once more with its pixels exactly on the plate image's pixels.

@@ -3,6 +3,7 @@
 #include "framework/ui/BakedImages.h"
 #include "framework/ui/Fonts.h"
 #include "framework/ui/Icons.h"
+#include "framework/ui/LargeImageType.h"
 #include "framework/ui/RadialGradientFill.h"
 #include "framework/ui/TextDrawing.h"
 #include "framework/ui/Theme.h"
@@ -459,7 +460,8 @@ public:
 
         const auto key = "screen backdrop " + juce::String (width) + "x" + juce::String (height) + " scale "
                        + exactKeyText (scale);
-        backdrops.push_back ({ width, height, scale, bakedOrRendered (key, [=] { return render (width, height, scale); }) });
+        auto image = bakedOrRendered (key, [=] { return render (width, height, scale); });
+        backdrops.push_back ({ width, height, scale, std::move (image) });
         return backdrops.back().image;
     }
 
@@ -468,8 +470,8 @@ private:
 
     static juce::Image render (int width, int height, float scale)
     {
-        juce::Image image (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
-                           std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
+        auto image = largeImage (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
+                                 std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
         const juce::Rectangle<int> area (width, height);
         {
             juce::Graphics g (image);

@@ -25,11 +25,12 @@ class RenderedImages
 public:
     RenderedImages()
     {
-        corvel::mirel::setRenderedImageRecorder ([this] (const juce::String& key, const juce::Image& image)
-        {
-            const std::scoped_lock held (lock);
-            images.emplace (key, image.createCopy());
-        });
+        corvel::mirel::setRenderedImageRecorder (
+            [this] (const juce::String& key, const juce::Image& image)
+            {
+                const std::scoped_lock held (lock);
+                images.emplace (key, image.createCopy());
+            });
     }
 
     ~RenderedImages() { corvel::mirel::setRenderedImageRecorder ({}); }

@@ -31,8 +31,7 @@ std::vector<BakedImages::Entry> someImages()
 }
 
 class BakedImagesTest : public corvel::test::GuiTest
-{
-};
+{};
 } // namespace
 
 TEST_F (BakedImagesTest, PackedImagesComeBackPixelForPixelUnderTheirKeys)
@@ -87,8 +86,14 @@ TEST_F (BakedImagesTest, ADamagedPackGivesOnlyWholeImagesAndNeverReadsPastItsEnd
 
     // Counts and sizes out of range, in the header and in the first entry ("plate 1": its key from byte 16, then
     // its format, width, height and the length of its pixels).
-    for (const auto& [offset, value] : { std::pair { 8, 0x7fffffff }, { 12, -1 }, { 12, 0x7fffffff }, { 23, 0 },
-                                        { 27, 1 << 20 }, { 31, -5 }, { 35, 10 }, { 35, 0x7fffffff } })
+    for (const auto& [offset, value] : { std::pair { 8, 0x7fffffff },
+                                         { 12, -1 },
+                                         { 12, 0x7fffffff },
+                                         { 23, 0 },
+                                         { 27, 1 << 20 },
+                                         { 31, -5 },
+                                         { 35, 10 },
+                                         { 35, 0x7fffffff } })
     {
         auto changed = pack;
         const auto bytes = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (value));
@@ -122,11 +127,12 @@ TEST_F (BakedImagesTest, WhatIsNotBakedIsRenderedAndHandedToTheRecorder)
     ASSERT_TRUE (corvel::mirel::bakedImages().getKeys().isEmpty());
 
     std::vector<juce::String> recorded;
-    corvel::mirel::setRenderedImageRecorder ([&recorded] (const juce::String& key, const juce::Image& image)
-    {
-        EXPECT_EQ (image.getWidth(), 7);
-        recorded.push_back (key);
-    });
+    corvel::mirel::setRenderedImageRecorder (
+        [&recorded] (const juce::String& key, const juce::Image& image)
+        {
+            EXPECT_EQ (image.getWidth(), 7);
+            recorded.push_back (key);
+        });
 
     auto renders = 0;
     const auto render = [&renders]

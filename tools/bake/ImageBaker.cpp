@@ -28,16 +28,17 @@ std::vector<BakedImages::Entry> renderEditorImages()
     std::vector<BakedImages::Entry> rendered;
     std::mutex lock;
 
-    corvel::mirel::setRenderedImageRecorder ([&] (const juce::String& key, const juce::Image& image)
-    {
-        const std::scoped_lock held (lock);
+    corvel::mirel::setRenderedImageRecorder (
+        [&] (const juce::String& key, const juce::Image& image)
+        {
+            const std::scoped_lock held (lock);
 
-        for (const auto& entry : rendered)
-            if (entry.key == key)
-                return;
+            for (const auto& entry : rendered)
+                if (entry.key == key)
+                    return;
 
-        rendered.push_back ({ key, image.createCopy() });
-    });
+            rendered.push_back ({ key, image.createCopy() });
+        });
 
     {
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
@@ -54,8 +55,8 @@ std::vector<BakedImages::Entry> renderEditorImages()
             if (editor == nullptr)
                 break;
 
-            juce::Image frame (juce::Image::ARGB, juce::jmax (1, editor->getWidth()), juce::jmax (1, editor->getHeight()),
-                               true);
+            juce::Image frame (juce::Image::ARGB, juce::jmax (1, editor->getWidth()),
+                               juce::jmax (1, editor->getHeight()), true);
             juce::Graphics g (frame);
             editor->paintEntireComponent (g, true);
         }
@@ -95,7 +96,7 @@ juce::String sourceCarrying (const juce::MemoryBlock& pack)
 
     out << "    \"\";\n\n"
            "struct Provider\n{\n"
-           "    Provider() noexcept { corvel::mirel::provideBakedImages (pack, sizeof (pack) - 1); }\n"
+           "    Provider() { corvel::mirel::provideBakedImages (pack, sizeof (pack) - 1); }\n"
            "} provider;\n"
            "} // namespace\n";
 

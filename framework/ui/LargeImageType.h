@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace corvel::mirel
+{
+/** Software images whose pixels lie in memory mapped for them alone, in 2 MB pages where the system offers them
+    (Linux's transparent huge pages, on request). The first touch of every fresh 4 kB page costs the kernel a
+    fault, which on a virtual machine takes microseconds: an editor's plates, backdrop and pictures come to
+    thousands of them. In huge pages the same images take a handful.
+
+    Images below largeImageBytes, and every image where the mapping fails or huge pages are not to be had, are
+    JUCE's own software images. Drawing into and from these is JUCE's software renderer, as for those.
+*/
+class LargeImageType final : public juce::ImageType
+{
+public:
+    static constexpr size_t largeImageBytes = size_t { 1 } << 20;
+
+    juce::ImagePixelData::Ptr create (juce::Image::PixelFormat, int width, int height, bool clearImage) const override;
+    int getTypeID() const override;
+};
+
+/** A new image of the LargeImageType. */
+juce::Image largeImage (juce::Image::PixelFormat format, int width, int height, bool clearImage);
+} // namespace corvel::mirel
