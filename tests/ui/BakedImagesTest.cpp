@@ -27,7 +27,7 @@ std::vector<BakedImages::Entry> someImages()
 {
     return { { "plate 1", noiseImage (juce::Image::ARGB, 37, 11, 1) },
              { "backdrop", noiseImage (juce::Image::RGB, 23, 9, 2) },
-             { "mask \xc3\xa9", noiseImage (juce::Image::SingleChannel, 5, 3, 3) } };
+             { juce::String::fromUTF8 ("mask \xc3\xa9"), noiseImage (juce::Image::SingleChannel, 5, 3, 3) } };
 }
 
 class BakedImagesTest : public corvel::test::GuiTest
@@ -40,7 +40,9 @@ TEST_F (BakedImagesTest, PackedImagesComeBackPixelForPixelUnderTheirKeys)
     const auto pack = BakedImages::pack (images);
     const BakedImages baked (pack.getData(), pack.getSize());
 
-    EXPECT_EQ (baked.getKeys(), juce::StringArray ({ "plate 1", "backdrop", "mask \xc3\xa9" }));
+    juce::StringArray keys { "plate 1", "backdrop" };
+    keys.add (juce::String::fromUTF8 ("mask \xc3\xa9"));
+    EXPECT_EQ (baked.getKeys(), keys);
 
     for (const auto& entry : images)
     {
