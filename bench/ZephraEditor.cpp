@@ -258,9 +258,10 @@ void openEditor (benchmark::State& state)
 }
 
 /** The frame after the finish changed, to a finish this process has not rendered, from an editor that shows the
-    other one (so what it rendered for that one is at hand, as it is in use). */
+    other one (so what it rendered for that one is at hand, as it is in use); with or without the baked images. */
 void finishChange (benchmark::State& state)
 {
+    const auto baked = state.range (1) != 0 ? std::make_unique<ProvidedBakedImages>() : nullptr;
     EditorOpening opening (static_cast<float> (state.range (0)) / 100.0f);
     auto editor = opening.open();
     opening.paintFrame (*editor);
@@ -282,7 +283,7 @@ void finishChange (benchmark::State& state)
         opening.paintFrame (*editor);
     }
 
-    state.SetLabel (percent (state));
+    state.SetLabel (percent (state) + (baked != nullptr ? ", baked images" : ", rendered"));
 }
 
 /** The frame after a live resize between 100 % and a larger interface size has settled: to 150 % the plates keep
@@ -380,7 +381,7 @@ void idleFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
-BENCHMARK (finishChange)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (finishChange)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (steadyFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
