@@ -17,6 +17,14 @@ int bytesPerPixel (juce::Image::PixelFormat format) noexcept
 }
 
 #if JUCE_LINUX
+// The address sanitizer watches heap blocks, not mappings: in its builds every image stays one of JUCE's, so that a
+// pixel written past an image's end is still caught.
+ #if defined(__SANITIZE_ADDRESS__)
+constexpr bool mapsLargeImages = false;
+ #else
+constexpr bool mapsLargeImages = true;
+ #endif
+
 constexpr size_t hugePage = size_t { 2 } << 20;
 
 /** Whole huge pages of zeroed memory, aligned to one, or nullptr. */
@@ -121,11 +129,11 @@ juce::ImagePixelData::Ptr LargeImageType::create (juce::Image::PixelFormat forma
                                                   bool clearImage) const
 {
 #if JUCE_LINUX
-    const auto pixelBytes = static_cast<size_t> (bytesPerPixel (format));
+    const auto bytes = static_cast<size_t> (juce::jmax (1, width)) * static_cast<size_t> (juce::jmax (1, height))
+                     * static_cast<size_t> (bytesPerPixel (format));
 
     // Fresh mappings read as zero, so a cleared image needs no clearing.
-    if (static_cast<size_t> (juce::jmax (1, width)) * static_cast<size_t> (juce::jmax (1, height)) * pixelBytes
-        >= largeImageBytes)
+    if (mapsLargeImages && bytes >= largeImageBytes)
         if (auto pixels = LargePixelData::create (format, width, height))
             return pixels;
 #endif

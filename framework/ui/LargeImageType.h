@@ -9,8 +9,8 @@ namespace corvel::mirel
     fault, which on a virtual machine takes microseconds: an editor's plates, backdrop and pictures come to
     thousands of them. In huge pages the same images take a handful.
 
-    Images below largeImageBytes, and every image where the mapping fails or huge pages are not to be had, are
-    JUCE's own software images. Drawing into and from these is JUCE's software renderer, as for those.
+    Images below largeImageBytes, every image where the mapping fails, and every image of a build with the address
+    sanitizer are JUCE's own software images. Drawing into and from these is JUCE's software renderer, as for those.
 */
 class LargeImageType final : public juce::ImageType
 {
