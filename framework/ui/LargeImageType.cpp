@@ -130,7 +130,7 @@ juce::ImagePixelData::Ptr LargeImageType::create (juce::Image::PixelFormat forma
 {
 #if JUCE_LINUX
     const auto bytes = static_cast<size_t> (juce::jmax (1, width)) * static_cast<size_t> (juce::jmax (1, height))
-                     * static_cast<size_t> (bytesPerPixel (format));
+                       * static_cast<size_t> (bytesPerPixel (format));
 
     // Fresh mappings read as zero, so a cleared image needs no clearing.
     if (mapsLargeImages && bytes >= largeImageBytes)
