@@ -2,6 +2,8 @@
 
 #include "framework/ConfinedFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace corvel
@@ -20,10 +22,16 @@ namespace
     constexpr int maxHexDigits = 6;
     constexpr juce::uint32 maxCodePoint = 0x10ffff;
 
+    // Our names are ASCII; XML lets digits, '-' and '.' continue a name but not start one (the
+    // library asserts on such a name).
+    bool isNameStartCharacter (juce::juce_wchar c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
     bool isNameCharacter (juce::juce_wchar c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-               || c == ':' || c == '.';
+        return isNameStartCharacter (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
     }
 
     bool isBlank (juce::juce_wchar c) noexcept
@@ -42,11 +50,19 @@ namespace
     public:
         explicit Screening (juce::String::CharPointerType text) noexcept : p (text) {}
 
+        /** The root's start tag passes: afterwards position() is just past it. */
+        bool passesUpToTheRootsContent (bool& isEmpty) noexcept
+        {
+            return skipPrologue() && *p == '<' && skipStartTag (isEmpty);
+        }
+
+        juce::String::CharPointerType position() const noexcept { return p; }
+
         bool passes() noexcept
         {
             auto isEmpty = false;
 
-            if (! skipPrologue() || *p != '<' || ! skipStartTag (isEmpty))
+            if (! passesUpToTheRootsContent (isEmpty))
                 return false;
 
             for (auto depth = isEmpty ? 0 : 1; depth > 0;)
@@ -150,7 +166,7 @@ namespace
 
         bool skipName() noexcept
         {
-            if (! isNameCharacter (*p))
+            if (! isNameStartCharacter (*p))
                 return false;
 
             while (isNameCharacter (*p))
@@ -159,12 +175,29 @@ namespace
             return true;
         }
 
+        /** One of a tag's attribute names: where it starts and how many (ASCII) bytes it has. */
+        struct Name
+        {
+            const char* start = nullptr;
+            size_t bytes = 0;
+
+            bool operator== (const Name& other) const noexcept
+            {
+                return bytes == other.bytes && std::memcmp (start, other.start, bytes) == 0;
+            }
+        };
+
         bool skipStartTag (bool& isEmpty) noexcept
         {
             ++p;
 
             if (! skipName())
                 return false;
+
+            // XML refuses an element that repeats an attribute name; the library would keep one value
+            // for the element and the other for its tree.
+            std::array<Name, SafeXml::maxAttributesPerElement> names {};
+            size_t attributes = 0;
 
             for (;;)
             {
@@ -189,8 +222,21 @@ namespace
                     return true;
                 }
 
+                if (attributes == names.size())
+                    return false;
+
+                const auto* nameStart = p.getAddress();
+
                 if (! skipName())
                     return false;
+
+                const Name name { nameStart, static_cast<size_t> (p.getAddress() - nameStart) };
+
+                if (std::find (names.begin(), names.begin() + static_cast<std::ptrdiff_t> (attributes), name)
+                    != names.begin() + static_cast<std::ptrdiff_t> (attributes))
+                    return false;
+
+                names[attributes++] = name;
 
                 skipBlanks();
 
@@ -346,6 +392,28 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text)
         // Parsed from text, the library has no file to resolve a name against; with no DOCTYPE
         // there is no entity to expand either.
         return juce::parseXML (text);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parseRootStartTag (const juce::String& head)
+{
+    try
+    {
+        if (head.getNumBytesAsUTF8() > maxDocumentBytes)
+            return nullptr;
+
+        Screening screening (head.getCharPointer());
+        auto isEmpty = false;
+
+        if (! screening.passesUpToTheRootsContent (isEmpty))
+            return nullptr;
+
+        const juce::String startTag (head.getCharPointer(), screening.position());
+        return juce::parseXML (isEmpty ? startTag : startTag.dropLastCharacters (1) + "/>");
     }
     catch (...)
     {

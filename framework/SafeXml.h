@@ -25,12 +25,24 @@ struct SafeXml
     /** A state nests four deep, a preset two; the library's parser needs one stack frame per level. */
     static constexpr int maxNestingDepth = 64;
 
+    /** Our elements carry at most five attributes. The library looks up each attribute it adds
+        among those before it, so an element with tens of thousands of them takes many seconds to
+        read and again to write; an element with more than this is refused. */
+    static constexpr size_t maxAttributesPerElement = 16;
+
     /** Parses text made only of what our documents use: elements with quoted attributes, text,
         the five predefined entities and character references, comments, CDATA and processing
-        instructions (the XML declaration is one). A DOCTYPE or any other declaration, other entity
-        references, nesting deeper than maxNestingDepth or text longer than maxDocumentBytes are
+        instructions (the XML declaration is one), names of ASCII letters, digits, '_', ':', '-' and
+        '.' that start as XML wants. A DOCTYPE or any other declaration, other entity
+        references, a repeated attribute name, more than maxAttributesPerElement attributes on an
+        element, nesting deeper than maxNestingDepth or text longer than maxDocumentBytes are
         refused. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** The root element alone, its tag and attributes, from the start of a document: the text up
+        to the end of the root's start tag must pass the screening above; what follows is not read,
+        so a document's head is enough. */
+    static std::unique_ptr<juce::XmlElement> parseRootStartTag (const juce::String& head);
 
     /** A file that qualifies for readConfinedText (see ConfinedFiles.h) with at most
         maxDocumentBytes, parsed as above. */

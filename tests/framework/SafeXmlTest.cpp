@@ -28,6 +28,18 @@ struct ScreenCase
     bool accepted;
 };
 
+juce::String elementWithAttributes (int count)
+{
+    juce::MemoryOutputStream text;
+    text << "<A";
+
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"1\"";
+
+    text << "/>";
+    return text.toString();
+}
+
 TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
 {
     const ScreenCase cases[] {
@@ -54,6 +66,15 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
         { "an unquoted value", "<A b=1><B/></A>", false },
         { "a comment inside a tag", "<A <!-- x --> b=\"1\"/>", false },
         { "a truncated document", "<A><B>", false },
+        { "names that go on with digits, dashes and dots", "<A1-b.c d2-e.f=\"1\"/>", true },
+        { "an attribute name starting with a dash", "<A -x=\"1\"/>", false },
+        { "an attribute name starting with a dot", "<A .d=\"1\"/>", false },
+        { "an attribute name starting with a digit", "<A 1d=\"1\"/>", false },
+        { "a tag name starting with a digit", "<A><1B/></A>", false },
+        { "a repeated attribute name", "<A id=\"gain\" value=\"1\" id=\"delay\"/>", false },
+        { "attributes at the limit", elementWithAttributes ((int) SafeXml::maxAttributesPerElement), true },
+        { "one attribute past the limit", elementWithAttributes ((int) SafeXml::maxAttributesPerElement + 1), false },
+        { "80000 attributes", elementWithAttributes (80000), false },
         { "text before the root", "x<A/>", false },
         { "no root", "<!-- only -->", false },
         { "more than the size limit",
@@ -62,6 +83,22 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
 
     for (const auto& c : cases)
         EXPECT_EQ (SafeXml::parse (c.text) != nullptr, c.accepted) << c.what;
+}
+
+TEST (SafeXml, TheRootStartTagIsReadFromTheHeadAlone)
+{
+    const auto root = SafeXml::parseRootStartTag (
+        "<?xml version=\"1.0\"?>\r\n<!-- c --><SNAPSHOT plugin=\"X\" description=\"a &amp; &#x41;\"><PARAM id=\"ga");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "SNAPSHOT");
+    EXPECT_EQ (root->getStringAttribute ("description"), "a & A");
+    EXPECT_EQ (root->getNumChildElements(), 0);
+
+    ASSERT_NE (SafeXml::parseRootStartTag ("<SNAPSHOT description=\"d\"/>"), nullptr);
+
+    for (const auto* head : { "<SNAPSHOT description=\"cut off", "<SNAPSHOT description=\"&#x41\">",
+                              "<SNAPSHOT a=\"1\" a=\"2\">", "<!DOCTYPE SNAPSHOT><SNAPSHOT description=\"d\">", "" })
+        EXPECT_EQ (SafeXml::parseRootStartTag (head), nullptr) << head;
 }
 
 //==============================================================================
