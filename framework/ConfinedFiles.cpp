@@ -1,5 +1,6 @@
 #include "framework/ConfinedFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,33 +38,46 @@ namespace
                && path[folder.size()] == '/';
     }
 
+    struct QualifyingFile
+    {
+        std::string path;
+        struct stat info;
+    };
+
     /** The file's real path when it qualifies; stat() follows the links realpath() resolved, so a
         link that ends in a FIFO or a device is refused here, before anything opens it. */
-    std::optional<std::string> qualifyingPath (const juce::File& file, const juce::Array<juce::File>& folders)
+    std::optional<QualifyingFile> qualifyingFile (const juce::File& file, const std::vector<std::string>& folders,
+                                                  bool confines)
     {
-        const auto path = resolvedPath (file);
+        auto path = resolvedPath (file);
 
-        if (! path.has_value())
-            return std::nullopt;
-
-        if (! folders.isEmpty())
+        const auto inside = [&] (const std::string& folder)
         {
-            auto inside = false;
+            return liesInside (*path, folder);
+        };
 
-            for (const auto& folder : folders)
-                if (const auto base = resolvedPath (folder); base.has_value() && liesInside (*path, *base))
-                    inside = true;
-
-            if (! inside)
-                return std::nullopt;
-        }
+        if (! path.has_value() || (confines && std::none_of (folders.begin(), folders.end(), inside)))
+            return std::nullopt;
 
         struct stat info {};
 
         if (::stat (path->c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
             return std::nullopt;
 
-        return path;
+        return QualifyingFile { std::move (*path), info };
+    }
+
+    FileStamp stampFrom (const struct stat& info)
+    {
+       #if JUCE_MAC
+        const auto& modified = info.st_mtimespec;
+       #else
+        const auto& modified = info.st_mtim;
+       #endif
+
+        return { static_cast<juce::int64> (info.st_size),
+                 static_cast<juce::int64> (modified.tv_sec) * 1000000000 + static_cast<juce::int64> (modified.tv_nsec),
+                 static_cast<juce::uint64> (info.st_dev), static_cast<juce::uint64> (info.st_ino) };
     }
 
     class ReadOnlyHandle
@@ -82,20 +96,30 @@ namespace
                 ::close (descriptor);
         }
 
-        std::optional<juce::MemoryBlock> readAll (size_t maxBytes) const
+        /** The whole file, when it holds at most maxBytes. */
+        std::optional<juce::MemoryBlock> readAll (size_t maxBytes) const { return read (maxBytes, false); }
+
+        /** The file's first maxBytes at most. */
+        std::optional<juce::MemoryBlock> readHead (size_t maxBytes) const { return read (maxBytes, true); }
+
+    private:
+        const int descriptor;
+
+        std::optional<juce::MemoryBlock> read (size_t maxBytes, bool headOnly) const
         {
             struct stat info {};
 
             if (descriptor < 0 || ::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode)
-                || static_cast<unsigned long long> (info.st_size) > maxBytes)
+                || (! headOnly && static_cast<unsigned long long> (info.st_size) > maxBytes))
                 return std::nullopt;
 
             juce::MemoryBlock data;
             char chunk[8192];
 
-            for (;;)
+            while (data.getSize() < maxBytes || ! headOnly)
             {
-                const auto got = ::read (descriptor, chunk, sizeof (chunk));
+                const auto wanted = headOnly ? juce::jmin (sizeof (chunk), maxBytes - data.getSize()) : sizeof (chunk);
+                const auto got = ::read (descriptor, chunk, wanted);
 
                 if (got < 0 && errno == EINTR)
                     continue;
@@ -104,7 +128,7 @@ namespace
                     return std::nullopt;
 
                 if (got == 0)
-                    return data;
+                    break;
 
                 // The file may have grown since fstat.
                 if (data.getSize() + static_cast<size_t> (got) > maxBytes)
@@ -112,25 +136,13 @@ namespace
 
                 data.append (chunk, static_cast<size_t> (got));
             }
-        }
 
-    private:
-        const int descriptor;
+            return data;
+        }
 
         JUCE_DECLARE_NON_COPYABLE (ReadOnlyHandle)
     };
 
-    std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file,
-                                                        const juce::Array<juce::File>& folders,
-                                                        size_t maxBytes)
-    {
-        const auto path = qualifyingPath (file, folders);
-
-        if (! path.has_value())
-            return std::nullopt;
-
-        return ReadOnlyHandle (*path).readAll (maxBytes);
-    }
 #else
     // Platforms without POSIX calls: the library's checks, which cannot tell a link's target apart.
     std::optional<juce::File> qualifyingFile (const juce::File& file, const juce::Array<juce::File>& folders)
@@ -149,42 +161,112 @@ namespace
 
         return std::nullopt;
     }
-
-    std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file,
-                                                        const juce::Array<juce::File>& folders,
-                                                        size_t maxBytes)
-    {
-        const auto target = qualifyingFile (file, folders);
-        juce::MemoryBlock data;
-
-        if (! target.has_value() || target->getSize() > (juce::int64) maxBytes || ! target->loadFileAsData (data)
-            || data.getSize() > maxBytes)
-            return std::nullopt;
-
-        return data;
-    }
 #endif
+
+    /** How many of the bytes end on a whole UTF-8 character: a head cut inside one drops its start. */
+    size_t wholeCharacterBytes (const char* text, size_t size) noexcept
+    {
+        const auto isContinuation = [&] (size_t i)
+        {
+            return (static_cast<unsigned char> (text[i]) & 0xc0) == 0x80;
+        };
+        auto start = size;
+
+        for (size_t back = 0; back < 4 && start > 0; ++back)
+            if (! isContinuation (--start))
+                break;
+
+        if (start == size)
+            return size;
+
+        const auto lead = static_cast<unsigned char> (text[start]);
+        const auto length = lead < 0x80 ? 1u : lead >= 0xf0 ? 4u : lead >= 0xe0 ? 3u : lead >= 0xc0 ? 2u : 1u;
+        return size - start >= length ? size : start;
+    }
 } // namespace
 
-bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File>& folders)
+//==============================================================================
+ConfinedFolders::ConfinedFolders (const juce::Array<juce::File>& foldersIn) : folders (foldersIn)
 {
    #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    return qualifyingPath (file, folders).has_value();
-   #else
-    return qualifyingFile (file, folders).has_value();
+    for (const auto& folder : folders)
+        if (auto path = resolvedPath (folder))
+            resolvedFolders.push_back (std::move (*path));
    #endif
+}
+
+std::optional<FileStamp> ConfinedFolders::stampOf (const juce::File& file) const
+{
+   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    if (const auto qualifying = qualifyingFile (file, resolvedFolders, ! folders.isEmpty()))
+        return stampFrom (qualifying->info);
+   #else
+    if (const auto target = qualifyingFile (file, folders))
+        return FileStamp { target->getSize(), target->getLastModificationTime().toMilliseconds() * 1000000, 0, 0 };
+   #endif
+
+    return std::nullopt;
+}
+
+std::optional<juce::MemoryBlock> ConfinedFolders::readBytes (const juce::File& file, size_t maxBytes,
+                                                             bool headOnly) const
+{
+   #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    const auto qualifying = qualifyingFile (file, resolvedFolders, ! folders.isEmpty());
+
+    if (! qualifying.has_value())
+        return std::nullopt;
+
+    const ReadOnlyHandle handle (qualifying->path);
+    return headOnly ? handle.readHead (maxBytes) : handle.readAll (maxBytes);
+   #else
+    const auto target = qualifyingFile (file, folders);
+
+    if (! target.has_value() || (! headOnly && target->getSize() > (juce::int64) maxBytes))
+        return std::nullopt;
+
+    juce::FileInputStream in (*target);
+    juce::MemoryBlock data;
+
+    if (! in.openedOk() || in.readIntoMemoryBlock (data, (ssize_t) maxBytes) < 0 || (! headOnly && ! in.isExhausted()))
+        return std::nullopt;
+
+    return data;
+   #endif
+}
+
+std::optional<juce::String> ConfinedFolders::readText (const juce::File& file, size_t maxBytes) const
+{
+    const auto data = readBytes (file, maxBytes, false);
+
+    if (! data.has_value())
+        return std::nullopt;
+
+    return decodeUtf8Text (data->getData(), data->getSize());
+}
+
+std::optional<juce::String> ConfinedFolders::readTextHead (const juce::File& file, size_t maxBytes) const
+{
+    const auto data = readBytes (file, maxBytes, true);
+
+    if (! data.has_value())
+        return std::nullopt;
+
+    const auto* bytes = static_cast<const char*> (data->getData());
+    return decodeUtf8Text (bytes, wholeCharacterBytes (bytes, data->getSize()));
+}
+
+//==============================================================================
+bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File>& folders)
+{
+    return ConfinedFolders (folders).stampOf (file).has_value();
 }
 
 std::optional<juce::String> readConfinedText (const juce::File& file,
                                               const juce::Array<juce::File>& folders,
                                               size_t maxBytes)
 {
-    const auto data = readConfinedBytes (file, folders, maxBytes);
-
-    if (! data.has_value())
-        return std::nullopt;
-
-    return decodeUtf8Text (data->getData(), data->getSize());
+    return ConfinedFolders (folders).readText (file, maxBytes);
 }
 
 std::optional<juce::String> decodeUtf8Text (const void* data, size_t size)

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace corvel
 {
@@ -20,6 +22,42 @@ bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File
     mark is skipped, the text ends at the first zero byte); nothing otherwise. */
 std::optional<juce::String> readConfinedText (const juce::File& file, const juce::Array<juce::File>& folders,
                                               size_t maxBytes);
+
+/** What tells one version of a file from another without reading it: its size, its modification
+    time and, where the platform has them, its device and inode. */
+struct FileStamp
+{
+    juce::int64 bytes = 0;
+    juce::int64 modifiedNanoseconds = 0;
+    juce::uint64 device = 0;
+    juce::uint64 inode = 0;
+
+    bool operator== (const FileStamp&) const = default;
+};
+
+/** The checks and reads above for many files in the same folders (a folder scan): the folders are
+    resolved once, when this is made. */
+class ConfinedFolders
+{
+public:
+    explicit ConfinedFolders (const juce::Array<juce::File>& folders);
+
+    /** The stamp of a file that qualifies (see isConfinedRegularFile); nothing otherwise. */
+    std::optional<FileStamp> stampOf (const juce::File& file) const;
+
+    /** As readConfinedText. */
+    std::optional<juce::String> readText (const juce::File& file, size_t maxBytes) const;
+
+    /** The text of a qualifying file's first `maxBytes` at most, whatever its size: a character cut
+        at the end is left out, the rest is read as readConfinedText reads it. */
+    std::optional<juce::String> readTextHead (const juce::File& file, size_t maxBytes) const;
+
+private:
+    std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes, bool headOnly) const;
+
+    juce::Array<juce::File> folders;
+    std::vector<std::string> resolvedFolders;
+};
 
 /** `size` bytes as text, when they are UTF-8: a leading byte-order mark is skipped and the text
     ends at the first zero byte. Invalid UTF-8 gives nothing, so no text built from it ever reaches

@@ -2,6 +2,7 @@
 
 #include "framework/ConfinedFiles.h"
 #include "framework/CorvelIds.h"
+#include "framework/PresetScanCache.h"
 #include "framework/Snapshots.h"
 
 #include <algorithm>
@@ -77,25 +78,19 @@ void PresetManager::rescan()
             return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
         });
 
-        const auto userFolders = getUserFolders();
+        // "Default" and "Init" name the Default preset and every default; a file of that name
+        // placed here by hand could never be told apart from them by the name the state keeps,
+        // so it is no entry: no click, step or revert can make it current.
+        files.removeIf ([] (const juce::File& file) { return isReservedName (file.getFileNameWithoutExtension()); });
 
-        for (const auto& file : files)
-        {
-            // FIFOs, devices and links out of the user's folders are no presets: reading one could
-            // block for good or show another file's content.
-            if (! isConfinedRegularFile (file, userFolders))
-                continue;
+        // FIFOs, devices and links out of the user's folders are no presets: reading one could
+        // block for good or show another file's content. Only the head of a changed file is read
+        // here; a preset is parsed in full when it is loaded.
+        const ConfinedFolders confinement (getUserFolders());
 
-            // "Default" and "Init" name the Default preset and every default; a file of that name
-            // placed here by hand could never be told apart from them by the name the state keeps,
-            // so it is no entry: no click, step or revert can make it current.
-            if (isReservedName (file.getFileNameWithoutExtension()))
-                continue;
-
-            const auto description = readPresetFile (file).getProperty ("description").toString();
-
-            entries.push_back ({ file.getFileNameWithoutExtension(), userCategory, false, -1, file, description });
-        }
+        for (const auto& listing : PresetScanCache::getInstance().describe (folder, files, confinement))
+            entries.push_back ({ listing.file.getFileNameWithoutExtension(), userCategory, false, -1, listing.file,
+                                 listing.description });
     }
 
     findCurrentIndexByName();
