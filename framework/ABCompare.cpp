@@ -148,7 +148,7 @@ void ABCompare::restore (const juce::ValueTree& node)
 
         if (node.hasType (ids::abCompare))
         {
-            active = clampSlot (static_cast<int> (node.getProperty (activeProperty, 0)));
+            active = activeSlotOf (node);
 
             if (node.getNumChildren() > 0)
                 slots[1 - active] = node.getChild (0).createCopy();
@@ -167,14 +167,23 @@ int ABCompare::getActive() const
 juce::ValueTree ABCompare::createStateNode() const
 {
     const juce::ScopedLock scope (lock);
+    return makeStateNode (active, slots[1 - active]);
+}
 
+juce::ValueTree ABCompare::makeStateNode (int activeSlot, const juce::ValueTree& inactiveSlot)
+{
     juce::ValueTree node { ids::abCompare };
-    node.setProperty (activeProperty, active, nullptr);
+    node.setProperty (activeProperty, clampSlot (activeSlot), nullptr);
 
-    if (const auto& inactive = slots[1 - active]; inactive.isValid())
-        node.appendChild (inactive.createCopy(), nullptr);
+    if (inactiveSlot.isValid())
+        node.appendChild (inactiveSlot.createCopy(), nullptr);
 
     return node;
+}
+
+int ABCompare::activeSlotOf (const juce::ValueTree& node)
+{
+    return clampSlot (static_cast<int> (node.getProperty (activeProperty, 0)));
 }
 
 juce::ValueTree ABCompare::getSlot (int slot) const

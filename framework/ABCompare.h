@@ -33,6 +33,12 @@ public:
     /** The "AB_COMPARE" node of a saved state: the active index and a copy of the inactive slot. */
     juce::ValueTree createStateNode() const;
 
+    /** The "AB_COMPARE" node for an active index and the inactive slot's snapshot (none when invalid). */
+    static juce::ValueTree makeStateNode (int activeSlot, const juce::ValueTree& inactiveSlot);
+
+    /** The active index a saved "AB_COMPARE" node gives, clamped to 0 or 1. */
+    static int activeSlotOf (const juce::ValueTree& node);
+
     /** The snapshot a slot holds; invalid while it is empty. Only meaningful for the inactive slot. */
     juce::ValueTree getSlot (int slot) const;
 

@@ -11,5 +11,6 @@ const juce::Identifier presetName { "presetName" };
 const juce::Identifier snapshot { "SNAPSHOT" };
 const juce::Identifier stateVersion { "stateVersion" };
 const juce::Identifier uiScale { "uiScale" };
+const juce::Identifier surfaceFinish { "mirelFinish" };
 const juce::Identifier value { "value" };
 } // namespace corvel::ids

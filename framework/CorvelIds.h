@@ -15,6 +15,7 @@ extern const juce::Identifier presetName;
 extern const juce::Identifier snapshot;
 extern const juce::Identifier stateVersion;
 extern const juce::Identifier uiScale;
+extern const juce::Identifier surfaceFinish; // the editor kit's surface finish (mirel::ids::finish), kept in the state
 extern const juce::Identifier value;
 
 /** The "savedBy" text of saved states and preset files: the version of the plug-in the framework is

@@ -5,7 +5,8 @@
 #include "framework/SafeXml.h"
 #include "framework/Snapshots.h"
 
-#include <map>
+#include <cmath>
+#include <optional>
 
 namespace corvel
 {
@@ -13,63 +14,111 @@ namespace
 {
     constexpr int currentStateVersion = 1;
 
-    /** The library keeps "PARAM" children in the order of its ID table; a saved state lists them in
-        the host's parameter order, so that the blob reads like the plug-in's parameter list. */
-    void sortIntoParameterOrder (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& order)
+    using Parameters = juce::Array<juce::AudioProcessorParameter*>;
+
+    // A scale or a finish is a small number; anything far beyond is damage, and would not even
+    // fit the integer a finish is read as.
+    constexpr float maxStoredNumber = 1.0e6f;
+
+    std::optional<double> readStoredNumber (const juce::var& stored)
     {
-        struct ByParameterIndex
-        {
-            std::map<juce::String, int> indices;
-            int unknown = 0;
+        if (const auto value = readStoredValue (stored); value.has_value() && std::abs (*value) <= maxStoredNumber)
+            return static_cast<double> (*value);
 
-            int indexOf (const juce::ValueTree& child) const
-            {
-                const auto found = indices.find (child.getProperty (ids::id).toString());
-                return found != indices.end() ? found->second : unknown;
-            }
-
-            int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
-            {
-                return indexOf (a) - indexOf (b);
-            }
-        };
-
-        ByParameterIndex comparator;
-        comparator.unknown = order.size();
-
-        for (int i = 0; i < order.size(); ++i)
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (order[i]))
-                comparator.indices[ranged->paramID] = i;
-
-        tree.sort (comparator, nullptr, true);
+        return std::nullopt;
     }
 
-    /** Gives every ranged parameter a usable "PARAM" child: a missing one, or one whose value is not
-        a finite number, gets the parameter's default. */
-    void completeParameters (juce::ValueTree& tree, const juce::Array<juce::AudioProcessorParameter*>& all)
+    /** The root properties other code keeps in the state, each only when it holds what that code
+        reads: the preset name (limited as a file name is) and the two numbers. */
+    void copyRootProperties (const juce::ValueTree& from, juce::ValueTree& to)
     {
+        if (from.hasProperty (ids::presetName))
+        {
+            const auto name = from.getProperty (ids::presetName).toString();
+            to.setProperty (ids::presetName, name.substring (0, PresetManager::maxNameCharacters), nullptr);
+        }
+
+        for (const auto& number : { ids::uiScale, ids::surfaceFinish })
+            if (const auto value = readStoredNumber (from.getProperty (number)))
+                to.setProperty (number, *value, nullptr);
+    }
+
+    juce::ValueTree parameterNode (const juce::String& id, double value)
+    {
+        juce::ValueTree node { ids::param };
+        node.setProperty (ids::id, id, nullptr);
+        node.setProperty (ids::value, value, nullptr);
+        return node;
+    }
+
+    /** The value of the first "PARAM" child naming a parameter, when it is a finite number. */
+    std::optional<float> findStoredValue (const juce::ValueTree& tree, const juce::String& id)
+    {
+        for (const auto& child : tree)
+            if (child.hasType (ids::param) && child.getProperty (ids::id).toString() == id)
+                return readStoredValue (child.getProperty (ids::value));
+
+        return std::nullopt;
+    }
+
+    /** A slot's snapshot with only what applying it would use: the first "PARAM" of each ranged
+        parameter except "bypass" whose value is a finite number, in the host's parameter order. */
+    juce::ValueTree rebuiltSnapshot (const juce::ValueTree& snapshot, const Parameters& all)
+    {
+        juce::ValueTree rebuilt { ids::snapshot };
+
         for (auto* parameter : all)
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-            if (ranged == nullptr)
+            if (ranged == nullptr || ranged->paramID == ids::bypass)
                 continue;
 
-            const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
-            auto node = tree.getChildWithProperty (ids::id, ranged->paramID);
+            if (const auto value = findStoredValue (snapshot, ranged->paramID))
+                rebuilt.appendChild (parameterNode (ranged->paramID, *value), nullptr);
+        }
 
-            if (! node.isValid())
+        return rebuilt;
+    }
+
+    /** The first "AB_COMPARE" node: its active slot and, when its first child is a snapshot, that slot. */
+    juce::ValueTree rebuiltAbNode (const juce::ValueTree& tree, const Parameters& all)
+    {
+        const auto node = tree.getChildWithName (ids::abCompare);
+
+        if (! node.isValid())
+            return {};
+
+        const auto slot = node.getChild (0);
+        const auto inactiveSlot = slot.hasType (ids::snapshot) ? rebuiltSnapshot (slot, all) : juce::ValueTree();
+        return ABCompare::makeStateNode (ABCompare::activeSlotOf (node), inactiveSlot);
+    }
+
+    /** The state rebuilt from what the plug-in understands: the known root properties, one "PARAM"
+        per ranged parameter in the host's parameter order (its first "PARAM" child's value when
+        that is a finite number, else the default) and the A/B node. Everything else is dropped. The
+        library binds a parameter to every child carrying its id, whatever its type, the last one
+        winning, and keeps whatever else the tree holds to be saved again: only a rebuilt tree plays
+        what is saved and saves what it plays. */
+    juce::ValueTree rebuiltState (const juce::ValueTree& tree, const Parameters& all)
+    {
+        juce::ValueTree rebuilt { tree.getType() };
+        copyRootProperties (tree, rebuilt);
+
+        for (auto* parameter : all)
+        {
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             {
-                node = juce::ValueTree { ids::param };
-                node.setProperty (ids::id, ranged->paramID, nullptr);
-                node.setProperty (ids::value, defaultValue, nullptr);
-                tree.appendChild (node, nullptr);
-            }
-            else if (! readStoredValue (node.getProperty (ids::value)))
-            {
-                node.setProperty (ids::value, defaultValue, nullptr);
+                const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+                const auto value = findStoredValue (tree, ranged->paramID).value_or (defaultValue);
+                rebuilt.appendChild (parameterNode (ranged->paramID, value), nullptr);
             }
         }
+
+        if (auto abNode = rebuiltAbNode (tree, all); abNode.isValid())
+            rebuilt.appendChild (abNode, nullptr);
+
+        return rebuilt;
     }
 } // namespace
 
@@ -80,8 +129,9 @@ namespace
 void CorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 try
 {
-    auto saved = parameters.copyState();
-    sortIntoParameterOrder (saved, getParameters());
+    // The same rebuild as a load: whatever the live tree came to hold, the blob holds only what a
+    // load reads back, so every state written loads again.
+    auto saved = rebuiltState (parameters.copyState(), getParameters());
     autoRelease::writeInto (parameters, saved);
 
     saved.appendChild (abCompare.createStateNode(), nullptr);
@@ -112,23 +162,21 @@ try
     if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString())
         return;
 
-    auto tree = SafeXml::toValueTree (*xml);
+    auto raw = SafeXml::toValueTree (*xml);
 
-    if (! tree.isValid())
+    if (! raw.isValid())
         return;
 
     // A version below 0 is damage, not history: it is read as 0 so the upgrade loop stays short.
-    const auto savedVersion = juce::jmax (0, static_cast<int> (tree.getProperty (ids::stateVersion, 0)));
+    const auto savedVersion = juce::jmax (0, static_cast<int> (raw.getProperty (ids::stateVersion, 0)));
 
     for (auto version = savedVersion; version < currentStateVersion; ++version)
-        upgradeState (tree, version);
+        upgradeState (raw, version);
 
-    completeParameters (tree, getParameters());
-
+    // Rebuilt after the upgrade, which may rename what an older version stored. The version and
+    // the writer's name are left behind with everything else the rebuild does not take.
+    auto tree = rebuiltState (raw, getParameters());
     autoRelease::applyToLoadedTree (parameters, tree);
-
-    tree.removeProperty (ids::stateVersion, nullptr);
-    tree.removeProperty (ids::savedBy, nullptr);
 
     auto abNode = tree.getChildWithName (ids::abCompare);
     tree.removeChild (abNode, nullptr);

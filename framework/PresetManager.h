@@ -41,6 +41,10 @@ public:
     static constexpr const char* defaultName = "Default";
     static constexpr const char* initName = "Init";
 
+    /** A preset's name is a file name, which the library's legal file names keep to this many
+        characters; the state stores no longer one. */
+    static constexpr int maxNameCharacters = 128;
+
     /** Applies the user's Default file when there is one and clears the undo history, so a fresh
         instance starts from it without an undo step. `undoManager` may be null. */
     PresetManager (juce::AudioProcessorValueTreeState& state,

@@ -1,3 +1,4 @@
+#include "framework/PresetScanCache.h"
 #include "framework/SafeXml.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -235,6 +237,200 @@ TEST_F (HostileInput, LinksCountOnlyWhileTheyStayInTheUsersFolders)
     processor.presetManager.loadPreset (inside);
     EXPECT_EQ (gain (processor), 3.0f);
 }
+//==============================================================================
+/** Damage a fuzzer found in sound-looking documents: what the library would play, keep or save
+    differently from what the plug-in reads, and what made it stall. Each is small and built here. */
+struct RebuildFixture
+{
+    const char* what;
+    juce::String inside; // the root's content
+    juce::String rootAttributes;
+    bool loads;
+    float gain; // what plays once loaded
+
+    juce::String document (const juce::String& root) const
+    {
+        return "<" + root + rootAttributes + ">" + inside + "</" + root + ">";
+    }
+};
+
+juce::String attributes (int count)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"1\"";
+
+    return text.toString();
+}
+
+std::vector<RebuildFixture> rebuildFixtures()
+{
+    const auto gainOne = juce::String ("<PARAM id=\"gain\" value=\"1\"/>");
+    const auto abNodes = "<AB_COMPARE active=\"1e30\"><SNAPSHOT><PARAM id=\"gain\" value=\"5\"/>"
+                         "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"bypass\" value=\"1\"/>"
+                         "<PARAM id=\"delay\" value=\"inf\"/><JUNK id=\"delay\"/></SNAPSHOT></AB_COMPARE>"
+                         "<AB_COMPARE active=\"0\"><SNAPSHOT><PARAM id=\"gain\" value=\"9\"/></SNAPSHOT></AB_COMPARE>"
+                         "<JUNK id=\"gain\" value=\"nan\"><PARAM id=\"gain\" value=\"nan\"/></JUNK>";
+    const auto presetNameOf = [] (const char* character, int length)
+    {
+        return juce::String (" presetName='") + juce::String::repeatedString (character, length) + "'";
+    };
+
+    return {
+        { "another element type with a parameter's id", gainOne + "<X id=\"gain\" value=\"nan\"/>", {}, true, 1.0f },
+        { "a second PARAM of the id, with nan", gainOne + "<PARAM id=\"gain\" value=\"nan\"/>", {}, true, 1.0f },
+        { "a PARAM with nan only", "<PARAM id=\"gain\" value=\"nan\"/>", {}, true, 0.0f },
+        { "a repeated id attribute", "<PARAM id=\"gain\" id=\"delay\" value=\"12\"/>", {}, false, 0.0f },
+        { "two A/B nodes and unknown nodes", gainOne + abNodes, {}, true, 1.0f },
+        { "unknown and damaged root properties", gainOne,
+          " presetName=\"Loud\" uiScale=\"nan\" mirelFinish=\"99999999999999999999\" junk=\"x\"", true, 1.0f },
+        // The writer escapes each quote as six characters: saved in full, this would be more than
+        // the reader takes.
+        { "a preset name of 200000 quotes", gainOne, presetNameOf ("\"", 200000), true, 1.0f },
+        { "a preset name of 10000 letters", gainOne, presetNameOf ("n", 10000), true, 1.0f },
+        { "80000 attributes on one element", "<PARAM id=\"gain\"" + attributes (80000) + "/>", {}, false, 0.0f },
+        { "an attribute name starting with a dash", "<PARAM id=\"gain\" value=\"1\" -x=\"1\"/>", {}, false, 0.0f },
+        { "an attribute name starting with a dot", "<PARAM id=\"gain\" value=\"1\" .d=\"1\"/>", {}, false, 0.0f },
+        { "an attribute name starting with a digit", "<PARAM id=\"gain\" value=\"1\" 1d=\"1\"/>", {}, false, 0.0f },
+    };
+}
+
+/** Every parameter finite, and the live tree only what the plug-in reads: one PARAM per parameter,
+    the known root properties, a name no longer than a preset file's. */
+void expectOnlyWhatIsUnderstood (TestProduct& p, const char* what)
+{
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << what << ": " << parameter->getName (64);
+
+    const auto& live = p.parameters.state;
+    EXPECT_EQ (live.getNumChildren(), p.getParameters().size()) << what;
+
+    for (const auto& child : live)
+        EXPECT_TRUE (child.hasType (corvel::ids::param)) << what << ": " << child.getType().toString();
+
+    const juce::StringArray known { "presetName", "uiScale", "mirelFinish" };
+
+    for (int i = 0; i < live.getNumProperties(); ++i)
+    {
+        const auto name = live.getPropertyName (i).toString();
+        EXPECT_TRUE (known.contains (name)) << what << ": " << name;
+    }
+
+    EXPECT_LE (p.presetManager.getCurrentName().length(), corvel::PresetManager::maxNameCharacters) << what;
+}
+
+juce::MemoryBlock savedState (TestProduct& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+/** Saving, loading that into a fresh instance and saving again gives the same bytes, and the blob
+    stays small: a saved state always loads again. */
+void expectSavedStateLoadsAsSaved (TestProduct& p, const char* what)
+{
+    const auto first = savedState (p);
+    EXPECT_LT (first.getSize(), 4096u) << what;
+
+    TestProduct reloaded;
+    reloaded.setStateInformation (first.getData(), (int) first.getSize());
+    expectOnlyWhatIsUnderstood (reloaded, what);
+    EXPECT_EQ (savedState (reloaded), first) << what;
+}
+
+TEST_F (HostileInput, StatesPlayWhatTheySaveAndSaveWhatTheyPlay)
+{
+    for (const auto& fixture : rebuildFixtures())
+    {
+        TestProduct processor;
+        setGain (processor, 2.5f);
+        const auto before = stateText (processor);
+        const auto blob = stateBlobOf (fixture.document ("CORVEL_STATE"));
+
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        if (fixture.loads)
+            EXPECT_EQ (gain (processor), fixture.gain) << fixture.what;
+        else
+            EXPECT_EQ (stateText (processor), before) << fixture.what;
+
+        expectOnlyWhatIsUnderstood (processor, fixture.what);
+        expectSavedStateLoadsAsSaved (processor, fixture.what);
+    }
+}
+
+TEST_F (HostileInput, TheRebuiltStateKeepsWhatItUnderstands)
+{
+    TestProduct processor;
+    auto fixture = rebuildFixtures()[4];
+    fixture.rootAttributes = rebuildFixtures()[6].rootAttributes + " uiScale=\"1.5\" mirelFinish=\"1\"";
+    const auto blob = stateBlobOf (fixture.document ("CORVEL_STATE"));
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ (processor.presetManager.getCurrentName(),
+               juce::String::repeatedString ("\"", corvel::PresetManager::maxNameCharacters));
+    EXPECT_EQ (processor.getUiScale(), 1.5f);
+    EXPECT_EQ ((int) processor.parameters.state.getProperty ("mirelFinish"), 1);
+
+    // The first A/B node, its slot holding only what applying it would use.
+    EXPECT_EQ (processor.abCompare.getActive(), 1);
+    const auto slot = processor.abCompare.getSlot (0).createXml();
+    EXPECT_EQ (slot->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<SNAPSHOT><PARAM id=\"gain\" value=\"5.0\"/></SNAPSHOT>");
+}
+
+TEST_F (HostileInput, PresetFilesLoadOnlyWhatTheyHoldSoundly)
+{
+    for (const auto& fixture : rebuildFixtures())
+    {
+        const auto file = presets.getChildFile ("Fixture.corvelpreset");
+        write (file, fixture.document ("SNAPSHOT"));
+
+        TestProduct processor;
+        setGain (processor, 2.5f);
+        const auto index = indexOf (processor, "Fixture");
+        ASSERT_GE (index, 0) << fixture.what;
+        processor.presetManager.loadPreset (index);
+
+        EXPECT_EQ (gain (processor), fixture.loads ? fixture.gain : 2.5f) << fixture.what;
+        expectOnlyWhatIsUnderstood (processor, fixture.what);
+        expectSavedStateLoadsAsSaved (processor, fixture.what);
+    }
+}
+
+TEST_F (HostileInput, TheListReadsOnlyTheHeadOfAFolderOfHugePresets)
+{
+    // 30 presets of a mebibyte of character references each, the kind that took half a minute to
+    // list when every file was parsed in full.
+    const auto references = juce::String::repeatedString ("&#65;", (1 << 20) / 5 - 64);
+    const auto huge = "<SNAPSHOT description=\"" + references + "\"><PARAM id=\"gain\" value=\"1\"/></SNAPSHOT>";
+    const auto wellHeaded = "<SNAPSHOT description=\"Fine\"><PARAM id=\"gain\" value=\"" + references
+                            + "\"/></SNAPSHOT>";
+
+    for (int i = 0; i < 30; ++i)
+        write (presets.getChildFile ("Huge " + juce::String (i) + ".corvelpreset"), i == 0 ? wellHeaded : huge);
+
+    auto& cache = corvel::PresetScanCache::getInstance();
+    const auto readBefore = cache.getFilesRead();
+    TestProduct processor;
+
+    // Each file was read once, and no further than its head (a root start tag cut off there has
+    // no description; a file parsed in full would have given its description).
+    EXPECT_EQ (cache.getFilesRead() - readBefore, 30);
+    ASSERT_EQ (processor.presetManager.getNumEntries(), 2 + 30);
+    EXPECT_EQ (processor.presetManager.getEntries()[2].description, "Fine");
+
+    for (int i = 3; i < processor.presetManager.getNumEntries(); ++i)
+        EXPECT_TRUE (processor.presetManager.getEntries()[(size_t) i].description.isEmpty()) << i;
+
+    // Another instance lists the same folder without reading it again.
+    TestProduct another;
+    EXPECT_EQ (cache.getFilesRead() - readBefore, 30);
+    EXPECT_EQ (another.presetManager.getNumEntries(), 2 + 30);
+}
+
 //==============================================================================
 /** A product whose hooks fail the way a product's code or a full memory can. */
 struct FailingProduct : TestProduct
