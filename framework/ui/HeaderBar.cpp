@@ -100,12 +100,21 @@ juce::String HeaderBar::PresetField::elide (const juce::String& fullName, const 
     if (fullName.isEmpty() || availableWidth >= static_cast<float> (ceilWidth (font, fullName)))
         return fullName;
 
-    auto shown = fullName;
+    // The longest prefix of at least one character that fits with the dots, found by halving: a
+    // prefix is never narrower than a shorter one, and each measure costs the prefix's length.
+    auto fitting = 1, tooLong = fullName.length();
 
-    while (shown.length() >= 2 && availableWidth < textWidth (font, shown + "..."))
-        shown = shown.dropLastCharacters (1);
+    while (tooLong - fitting > 1)
+    {
+        const auto middle = fitting + (tooLong - fitting) / 2;
 
-    return shown.trimEnd() + "...";
+        if (availableWidth < textWidth (font, fullName.substring (0, middle) + "..."))
+            tooLong = middle;
+        else
+            fitting = middle;
+    }
+
+    return fullName.substring (0, fitting).trimEnd() + "...";
 }
 
 void HeaderBar::PresetField::paint (juce::Graphics& g)
