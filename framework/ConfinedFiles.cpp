@@ -96,15 +96,8 @@ namespace
                 ::close (descriptor);
         }
 
-        /** The whole file, when it holds at most maxBytes. */
-        std::optional<juce::MemoryBlock> readAll (size_t maxBytes) const { return read (maxBytes, false); }
-
-        /** The file's first maxBytes at most. */
-        std::optional<juce::MemoryBlock> readHead (size_t maxBytes) const { return read (maxBytes, true); }
-
-    private:
-        const int descriptor;
-
+        /** The file's first maxBytes at most (headOnly), or the whole file when it holds at most
+            maxBytes. */
         std::optional<juce::MemoryBlock> read (size_t maxBytes, bool headOnly) const
         {
             struct stat info {};
@@ -139,6 +132,9 @@ namespace
 
             return data;
         }
+
+    private:
+        const int descriptor;
 
         JUCE_DECLARE_NON_COPYABLE (ReadOnlyHandle)
     };
@@ -217,8 +213,7 @@ std::optional<juce::MemoryBlock> ConfinedFolders::readBytes (const juce::File& f
     if (! qualifying.has_value())
         return std::nullopt;
 
-    const ReadOnlyHandle handle (qualifying->path);
-    return headOnly ? handle.readHead (maxBytes) : handle.readAll (maxBytes);
+    return ReadOnlyHandle (qualifying->path).read (maxBytes, headOnly);
    #else
     const auto target = qualifyingFile (file, folders);
 

@@ -38,13 +38,11 @@ std::vector<PresetScanCache::Listing> PresetScanCache::describe (const juce::Fil
 
         const auto path = file.getFullPathName();
         const auto found = known.find (path);
-        const auto& record = found != known.end() && found->second.stamp == *stamp
-                                 ? seen.emplace (path, found->second).first->second
-                                 : seen.insert_or_assign (
-                                           path, Record { *stamp, readDescription (file, *stamp, confinement) })
-                                       .first->second;
+        const auto unchanged = found != known.end() && found->second.stamp == *stamp;
+        const auto description = unchanged ? found->second.description : readDescription (file, *stamp, confinement);
 
-        listings.push_back ({ file, record.description });
+        seen[path] = { *stamp, description };
+        listings.push_back ({ file, description });
     }
 
     const std::scoped_lock lock (mutex);

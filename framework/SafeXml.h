@@ -25,9 +25,9 @@ struct SafeXml
     /** A state nests four deep, a preset two; the library's parser needs one stack frame per level. */
     static constexpr int maxNestingDepth = 64;
 
-    /** Our elements carry at most five attributes. The library looks up each attribute it adds
-        among those before it, so an element with tens of thousands of them takes many seconds to
-        read and again to write; an element with more than this is refused. */
+    /** Our elements carry at most five attributes. The library's tree looks for each property it
+        sets among those set before it, so an element with tens of thousands of attributes takes many
+        seconds to load and again to save; an element with more than this is refused. */
     static constexpr size_t maxAttributesPerElement = 16;
 
     /** Parses text made only of what our documents use: elements with quoted attributes, text,
