@@ -237,6 +237,7 @@ TEST_F (HostileInput, LinksCountOnlyWhileTheyStayInTheUsersFolders)
     processor.presetManager.loadPreset (inside);
     EXPECT_EQ (gain (processor), 3.0f);
 }
+
 //==============================================================================
 /** Damage a fuzzer found in sound-looking documents: what the library would play, keep or save
     differently from what the plug-in reads, and what made it stall. Each is small and built here. */
@@ -264,25 +265,29 @@ juce::String attributes (int count)
     return text.toString();
 }
 
+/** Two A/B nodes, the first with slot A stored (gain 5 among damage), and unknown nodes. */
+const char* const twoAbNodesAndJunk =
+    "<AB_COMPARE active=\"1e30\"><SNAPSHOT><PARAM id=\"gain\" value=\"5\"/>"
+    "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"bypass\" value=\"1\"/>"
+    "<PARAM id=\"delay\" value=\"inf\"/><JUNK id=\"delay\"/></SNAPSHOT></AB_COMPARE>"
+    "<AB_COMPARE active=\"0\"><SNAPSHOT><PARAM id=\"gain\" value=\"9\"/></SNAPSHOT></AB_COMPARE>"
+    "<JUNK id=\"gain\" value=\"nan\"><PARAM id=\"gain\" value=\"nan\"/></JUNK>";
+
+juce::String presetNameOf (const char* character, int length)
+{
+    return juce::String (" presetName='") + juce::String::repeatedString (character, length) + "'";
+}
+
 std::vector<RebuildFixture> rebuildFixtures()
 {
     const auto gainOne = juce::String ("<PARAM id=\"gain\" value=\"1\"/>");
-    const auto abNodes = "<AB_COMPARE active=\"1e30\"><SNAPSHOT><PARAM id=\"gain\" value=\"5\"/>"
-                         "<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"bypass\" value=\"1\"/>"
-                         "<PARAM id=\"delay\" value=\"inf\"/><JUNK id=\"delay\"/></SNAPSHOT></AB_COMPARE>"
-                         "<AB_COMPARE active=\"0\"><SNAPSHOT><PARAM id=\"gain\" value=\"9\"/></SNAPSHOT></AB_COMPARE>"
-                         "<JUNK id=\"gain\" value=\"nan\"><PARAM id=\"gain\" value=\"nan\"/></JUNK>";
-    const auto presetNameOf = [] (const char* character, int length)
-    {
-        return juce::String (" presetName='") + juce::String::repeatedString (character, length) + "'";
-    };
 
     return {
         { "another element type with a parameter's id", gainOne + "<X id=\"gain\" value=\"nan\"/>", {}, true, 1.0f },
         { "a second PARAM of the id, with nan", gainOne + "<PARAM id=\"gain\" value=\"nan\"/>", {}, true, 1.0f },
         { "a PARAM with nan only", "<PARAM id=\"gain\" value=\"nan\"/>", {}, true, 0.0f },
         { "a repeated id attribute", "<PARAM id=\"gain\" id=\"delay\" value=\"12\"/>", {}, false, 0.0f },
-        { "two A/B nodes and unknown nodes", gainOne + abNodes, {}, true, 1.0f },
+        { "two A/B nodes and unknown nodes", gainOne + twoAbNodesAndJunk, {}, true, 1.0f },
         { "unknown and damaged root properties", gainOne,
           " presetName=\"Loud\" uiScale=\"nan\" mirelFinish=\"99999999999999999999\" junk=\"x\"", true, 1.0f },
         // The writer escapes each quote as six characters: saved in full, this would be more than
@@ -364,8 +369,8 @@ TEST_F (HostileInput, StatesPlayWhatTheySaveAndSaveWhatTheyPlay)
 TEST_F (HostileInput, TheRebuiltStateKeepsWhatItUnderstands)
 {
     TestProduct processor;
-    auto fixture = rebuildFixtures()[4];
-    fixture.rootAttributes = rebuildFixtures()[6].rootAttributes + " uiScale=\"1.5\" mirelFinish=\"1\"";
+    const auto rootAttributes = presetNameOf ("\"", 200000) + " uiScale=\"1.5\" mirelFinish=\"1\"";
+    const RebuildFixture fixture { "", twoAbNodesAndJunk, rootAttributes, true, 0.0f };
     const auto blob = stateBlobOf (fixture.document ("CORVEL_STATE"));
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
