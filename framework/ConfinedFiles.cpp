@@ -120,9 +120,9 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (ReadOnlyHandle)
     };
 
-    std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file,
-                                                        const juce::Array<juce::File>& folders,
-                                                        size_t maxBytes)
+    std::optional<juce::MemoryBlock> readQualifyingBytes (const juce::File& file,
+                                                          const juce::Array<juce::File>& folders,
+                                                          size_t maxBytes)
     {
         const auto path = qualifyingPath (file, folders);
 
@@ -150,9 +150,9 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file,
-                                                        const juce::Array<juce::File>& folders,
-                                                        size_t maxBytes)
+    std::optional<juce::MemoryBlock> readQualifyingBytes (const juce::File& file,
+                                                          const juce::Array<juce::File>& folders,
+                                                          size_t maxBytes)
     {
         const auto target = qualifyingFile (file, folders);
         juce::MemoryBlock data;
@@ -173,6 +173,12 @@ bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File
    #else
     return qualifyingFile (file, folders).has_value();
    #endif
+}
+
+std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file, const juce::Array<juce::File>& folders,
+                                                    size_t maxBytes)
+{
+    return readQualifyingBytes (file, folders, maxBytes);
 }
 
 std::optional<juce::String> readConfinedText (const juce::File& file,
