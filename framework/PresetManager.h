@@ -60,7 +60,8 @@ public:
     juce::String getCurrentName() const;
     bool isEdited();
 
-    void loadPreset (int index);
+    /** False when the entry is outside the list or its file could not be read; nothing changed then. */
+    bool loadPreset (int index);
     void loadDefault();
     void loadInit();
     void revert();
