@@ -79,7 +79,9 @@ public:
     {
         if (auto* field = getField(); field != nullptr && ! field->hasKeyboardFocus (false))
         {
-            field->grabKeyboardFocus();
+            // Only a field on the screen can take the focus; the key goes to it all the same.
+            if (field->isShowing())
+                field->grabKeyboardFocus();
 
             if (field->keyPressed (key))
                 return true;
