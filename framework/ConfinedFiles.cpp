@@ -230,6 +230,11 @@ std::optional<juce::MemoryBlock> ConfinedFolders::readBytes (const juce::File& f
    #endif
 }
 
+std::optional<juce::MemoryBlock> ConfinedFolders::readData (const juce::File& file, size_t maxBytes) const
+{
+    return readBytes (file, maxBytes, false);
+}
+
 std::optional<juce::String> ConfinedFolders::readText (const juce::File& file, size_t maxBytes) const
 {
     const auto data = readBytes (file, maxBytes, false);
@@ -255,6 +260,12 @@ std::optional<juce::String> ConfinedFolders::readTextHead (const juce::File& fil
 bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File>& folders)
 {
     return ConfinedFolders (folders).stampOf (file).has_value();
+}
+
+std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file, const juce::Array<juce::File>& folders,
+                                                    size_t maxBytes)
+{
+    return ConfinedFolders (folders).readData (file, maxBytes);
 }
 
 std::optional<juce::String> readConfinedText (const juce::File& file,

@@ -18,6 +18,10 @@ namespace corvel
 */
 bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File>& folders);
 
+/** The file's bytes when it qualifies and holds at most `maxBytes` bytes; nothing otherwise. */
+std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file, const juce::Array<juce::File>& folders,
+                                                    size_t maxBytes);
+
 /** The file's text when it qualifies, holds at most `maxBytes` bytes and is UTF-8 (a byte-order
     mark is skipped, the text ends at the first zero byte); nothing otherwise. */
 std::optional<juce::String> readConfinedText (const juce::File& file, const juce::Array<juce::File>& folders,
@@ -44,6 +48,9 @@ public:
 
     /** The stamp of a file that qualifies (see isConfinedRegularFile); nothing otherwise. */
     std::optional<FileStamp> stampOf (const juce::File& file) const;
+
+    /** As readConfinedBytes. */
+    std::optional<juce::MemoryBlock> readData (const juce::File& file, size_t maxBytes) const;
 
     /** As readConfinedText. */
     std::optional<juce::String> readText (const juce::File& file, size_t maxBytes) const;

@@ -82,6 +82,11 @@ bool writeTextReplacing (const juce::String& text, const juce::File& target, con
     return writeReplacing (target, [&] (juce::OutputStream& out) { out.writeText (text, false, false, lineEnd); });
 }
 
+bool writeDataReplacing (const juce::MemoryBlock& data, const juce::File& target)
+{
+    return writeReplacing (target, [&data] (juce::OutputStream& out) { out.write (data.getData(), data.getSize()); });
+}
+
 bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
 {
     if (! source.exists() || target.exists())

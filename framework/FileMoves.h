@@ -16,6 +16,9 @@ bool writeXmlReplacing (const juce::XmlElement& xml, const juce::File& target);
 /** Writes UTF-8 text (no byte-order mark, every line feed written as `lineEnd`) the same way. */
 bool writeTextReplacing (const juce::String& text, const juce::File& target, const char* lineEnd);
 
+/** Writes the bytes the same way. */
+bool writeDataReplacing (const juce::MemoryBlock& data, const juce::File& target);
+
 /** Renames `source` to `target` only while no file of that name exists, in one step where the
     system offers it. Never deletes or replaces an existing file: another instance may have just
     saved it. */

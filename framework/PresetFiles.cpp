@@ -8,6 +8,7 @@
 #include "framework/FileMoves.h"
 #include "framework/SafeXml.h"
 #include "framework/Snapshots.h"
+#include "framework/TextLines.h"
 #include "framework/Trash.h"
 
 namespace corvel
@@ -29,19 +30,8 @@ namespace
     const juce::Identifier formatVersionAttribute { "formatVersion" };
     const juce::Identifier descriptionAttribute { "description" };
 
-    juce::StringArray readKeys (const juce::File& file, const juce::Array<juce::File>& folders)
-    {
-        juce::StringArray lines;
-        lines.addLines (readConfinedText (file, folders, SafeXml::maxDocumentBytes).value_or (juce::String()));
-
-        juce::StringArray keys;
-
-        for (const auto& line : lines)
-            if (line.trim().isNotEmpty())
-                keys.add (line);
-
-        return keys;
-    }
+    // Far above any list of favourites a user gathers (a key is a preset name and three characters).
+    constexpr size_t maxFavouritesBytes = 1 << 20;
 
     bool createFolder (const juce::File& folder)
     {
@@ -53,10 +43,12 @@ namespace
 template <typename Change>
 bool PresetManager::updateFavourites (Change&& change)
 {
-    readFavourites();
+    // A file that could not be read is never replaced: its favourites would be lost with it.
+    if (! readFavourites())
+        return false;
 
     if (! change (favourites))
-        return false;
+        return true;
 
     if (writeFavourites())
         return true;
@@ -228,27 +220,39 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
 
 bool PresetManager::renameUserPreset (int index, const juce::String& newName)
 {
+    const auto result = renameUserPresetWithResult (index, newName);
+    return result == RenameResult::renamed || result == RenameResult::renamedWithoutFavourite;
+}
+
+PresetManager::RenameResult PresetManager::renameUserPresetWithResult (int index, const juce::String& newName)
+{
     if (! juce::isPositiveAndBelow (index, (int) entries.size()) || entries[(size_t) index].isFactory)
-        return false;
+        return RenameResult::notAUserPreset;
 
     const auto entry = entries[(size_t) index];
     const auto fileName = legalPresetName (newName);
 
     if (fileName.isEmpty() || isReservedForUserPresets (fileName))
-        return false;
+        return RenameResult::noUsableName;
 
     const auto target = entry.file.getSiblingFile (fileName + fileExtension);
 
     // File::exists answers as the file system does, so on one that ignores letter case a name
     // differing only in case counts as taken. The move itself refuses a name taken meanwhile (by
     // another instance saving) rather than deleting that file.
-    if (target.exists() || ! moveWithoutReplacing (entry.file, target))
-        return false;
+    if (target.exists())
+        return RenameResult::nameTaken;
+
+    if (! moveWithoutReplacing (entry.file, target))
+        return target.exists() ? RenameResult::nameTaken : RenameResult::moveFailed;
 
     const auto oldKey = "U:" + entry.name;
     const auto newKey = "U:" + fileName;
 
-    updateFavourites ([&] (juce::StringArray& keys)
+    // A file that cannot be read shows the favourites as last read: only a star shown there is known to be lost.
+    const auto wasFavourite = favourites.contains (oldKey);
+
+    const auto favouriteMoved = updateFavourites ([&] (juce::StringArray& keys)
     {
         const auto position = keys.indexOf (oldKey);
 
@@ -263,7 +267,9 @@ bool PresetManager::renameUserPreset (int index, const juce::String& newName)
         state.state.setProperty (ids::presetName, fileName, nullptr);
 
     rescan();
-    return true;
+
+    const auto starLeftBehind = ! favouriteMoved && (favouritesReadable || wasFavourite);
+    return starLeftBehind ? RenameResult::renamedWithoutFavourite : RenameResult::renamed;
 }
 
 bool PresetManager::deleteUserPreset (int index)
@@ -293,9 +299,40 @@ bool PresetManager::deleteUserPreset (int index)
 }
 
 //==============================================================================
-void PresetManager::readFavourites()
+bool PresetManager::readFavourites()
 {
-    favourites = readKeys (getFavouritesFile(), getUserFolders());
+    const auto file = getFavouritesFile();
+
+    // No file yet (a dangling link is a file that cannot be read): no favourites, and the first star makes it.
+    if (! file.exists() && ! file.isSymbolicLink())
+    {
+        favourites.clear();
+        favouriteLineBytes.clear();
+        favouritesReadable = true;
+        return true;
+    }
+
+    const auto bytes = readConfinedBytes (file, getUserFolders(), maxFavouritesBytes);
+    favouritesReadable = bytes.has_value();
+
+    if (! favouritesReadable)
+        return false;
+
+    favourites.clear();
+    favouriteLineBytes.clear();
+
+    for (auto& line : decodeTextLines (bytes->getData(), bytes->getSize()))
+    {
+        if (line.text.trim().isEmpty())
+            continue;
+
+        favourites.add (line.text);
+
+        if (line.keptBytes.getSize() > 0)
+            favouriteLineBytes[line.text] = std::move (line.keptBytes);
+    }
+
+    return true;
 }
 
 bool PresetManager::writeFavourites()
@@ -303,9 +340,18 @@ bool PresetManager::writeFavourites()
     if (! createFolder (getRootFolder()))
         return false;
 
+    std::vector<TextLine> lines;
+
+    for (const auto& key : favourites)
+    {
+        const auto kept = favouriteLineBytes.find (key);
+        lines.push_back ({ key, kept != favouriteLineBytes.end() ? kept->second : juce::MemoryBlock() });
+    }
+
     // Every line ends with CR LF, the last one included; an empty list is a single CR LF. Written through a hidden
     // temporary, so a failed write leaves the old file and no half-written one beside it.
-    return writeTextReplacing (favourites.joinIntoString ("\n") + "\n", getFavouritesFile(), "\r\n");
+    const auto data = lines.empty() ? juce::MemoryBlock ("\r\n", 2) : encodeTextLines (lines, "\r\n");
+    return writeDataReplacing (data, getFavouritesFile());
 }
 
 bool PresetManager::isFavourite (int index) const
@@ -324,9 +370,8 @@ bool PresetManager::setFavourite (int index, bool on)
         return false;
 
     const auto before = favourites;
-    auto changed = false;
 
-    const auto written = updateFavourites ([&] (juce::StringArray& keys)
+    const auto stored = updateFavourites ([&] (juce::StringArray& keys)
     {
         if (keys.contains (key) == on)
             return false;
@@ -336,13 +381,12 @@ bool PresetManager::setFavourite (int index, bool on)
         else
             keys.removeString (key);
 
-        changed = true;
         return true;
     });
 
     if (favourites != before)
         sendChangeMessage();
 
-    return written || ! changed;
+    return stored;
 }
 } // namespace corvel

@@ -248,9 +248,9 @@ bool PresetManager::isReservedName (const juce::String& name)
 }
 
 //==============================================================================
-void PresetManager::loadPreset (int index)
+bool PresetManager::loadPreset (int index)
 {
-    loadEntry (index);
+    return loadEntry (index);
 }
 
 bool PresetManager::loadEntry (int index)

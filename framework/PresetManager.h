@@ -64,7 +64,8 @@ public:
     juce::String getCurrentName() const;
     bool isEdited();
 
-    void loadPreset (int index);
+    /** False when the entry is outside the list or its file could not be read; nothing changed then. */
+    bool loadPreset (int index);
     void loadDefault();
     void loadInit();
     void revert();
@@ -92,12 +93,29 @@ public:
 
     bool saveUserPreset (const juce::String& name, const juce::String& description);
     bool renameUserPreset (int index, const juce::String& newName);
+
+    /** What a rename did, or why it did nothing. */
+    enum class RenameResult
+    {
+        renamed,
+        renamedWithoutFavourite, // renamed, but the favourites file could not be read or written: the star stayed behind
+        notAUserPreset,
+        noUsableName, // nothing left of the name, or "Default" or "Init"
+        nameTaken,
+        moveFailed
+    };
+
+    /** Renames as renameUserPreset does and says how it went. */
+    RenameResult renameUserPresetWithResult (int index, const juce::String& newName);
     bool deleteUserPreset (int index);
 
-    void readFavourites();
+    /** False when the favourites file exists but cannot be read (too large, a link out of the folder, not a
+        regular file); the favourites are then as last read, and no change rewrites the file. */
+    bool readFavourites();
     bool writeFavourites();
+    bool canReadFavourites() const noexcept { return favouritesReadable; }
     bool isFavourite (int index) const;
-    /** False when the favourites file could not be written; the favourites are then as the file has them. */
+    /** False when the favourites file could not be read or written; the favourites are then as the file has them. */
     bool setFavourite (int index, bool on);
     const juce::StringArray& getFavourites() const noexcept { return favourites; }
 
@@ -128,7 +146,8 @@ private:
     bool writePresetTree (const juce::ValueTree& tree, const juce::File& file) const;
 
     /** Another instance may have changed the favourites file: apply `change` to what is on disk, so
-        one instance never erases another's favourites. Writes when `change` returns true. */
+        one instance never erases another's favourites. Writes when `change` returns true. False when
+        the file could not be read (nothing is changed then) or written. */
     template <typename Change>
     bool updateFavourites (Change&& change);
 
@@ -151,6 +170,8 @@ private:
     std::vector<FactoryPreset> factoryPresets;
     std::vector<Entry> entries;
     juce::StringArray favourites;
+    std::map<juce::String, juce::MemoryBlock> favouriteLineBytes; // lines of the file that were not valid text
+    bool favouritesReadable = true;
     int currentIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

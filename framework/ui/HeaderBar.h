@@ -120,6 +120,7 @@ private:
     void decodeLogoOnce();
     void saveUserPreset (const juce::String& name);
     void writeUserPreset (const juce::String& name);
+    void renameUserPreset (int entryIndex, const juce::String& name);
     void waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus,
                               std::function<void (const juce::String&)> onOk);
 

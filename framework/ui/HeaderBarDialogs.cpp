@@ -39,6 +39,59 @@ void centreAtInterfaceScale (juce::AlertWindow& dialog, juce::Component& top, ju
     if (std::abs (scale - 1.0f) > 0.001f)
         dialog.setDropShadowEnabled (false);
 }
+
+/** Why a typed name cannot name a user preset, empty when it can. */
+juce::String nameProblem (const juce::String& name)
+{
+    const auto fileName = PresetManager::legalPresetName (name);
+
+    if (fileName.isEmpty())
+        return "\"" + name + "\" has no characters a preset name can keep; please choose another name.";
+
+    if (PresetManager::isReservedForUserPresets (fileName))
+        return "\"" + name + "\" is reserved; please choose another name.";
+
+    return {};
+}
+
+/** The prompt for a preset's name, whose field is where typing goes.
+
+    A key reaches the window itself, not its field, while the keyboard focus is elsewhere: with a component that
+    held it when the prompt opened and got it back (a host window regaining the focus returns it to the component
+    that had it last), or nowhere (a host that has not passed the focus on to the editor yet). The field then takes
+    the focus and the key, so no typed character is lost and Return confirms the name the field shows.
+*/
+class NamePrompt final : public juce::AlertWindow
+{
+public:
+    NamePrompt (const juce::String& title, const juce::String& initialText, const juce::String& placeholder)
+        : juce::AlertWindow (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr)
+    {
+        addTextEditor (fieldName, initialText, {}, false);
+
+        if (auto* field = getField())
+            field->setTextToShowWhenEmpty (placeholder, theme().textFaint);
+    }
+
+    juce::TextEditor* getField() { return getTextEditor (fieldName); }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (auto* field = getField(); field != nullptr && ! field->hasKeyboardFocus (false))
+        {
+            // Only a field on the screen can take the focus; the key goes to it all the same.
+            if (field->isShowing())
+                field->grabKeyboardFocus();
+
+            if (field->keyPressed (key))
+                return true;
+        }
+
+        return juce::AlertWindow::keyPressed (key);
+    }
+
+    static constexpr const char* fieldName = "text";
+};
 } // namespace
 
 //==============================================================================
@@ -127,9 +180,20 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     if (top == nullptr || top == this)
         return;
 
-    prompt = std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr);
+    // Whatever holds the keyboard focus in the editor lets it go first, as on any focus loss: a knob's value box
+    // closes without taking its half-typed value, and neither it nor the browser's search keeps the keys meant
+    // for the name.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && top->isParentOf (focused))
+        focused->giveAwayKeyboardFocus();
+
+    // A name the prompt would refuse ("Default", "Init") is never offered: the field starts empty and says what to
+    // type.
+    const auto offered = nameProblem (initialText).isEmpty() ? initialText : juce::String();
+    auto owned = std::make_unique<NamePrompt> (title, offered, "Type a name for the preset");
+    auto* field = owned->getField();
+    prompt = std::move (owned);
     auto& window = *prompt;
-    window.addTextEditor ("text", initialText, {}, false);
     window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
@@ -139,7 +203,7 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     // Only a window on the screen can take the keyboard focus (an editor being built or tested off screen is not).
     const auto canTakeFocus = window.isShowing();
 
-    if (auto* field = window.getTextEditor ("text"))
+    if (field != nullptr)
     {
         // The alert window's buttons come first in its focus order; whenever the window itself is handed the focus
         // (a host window regaining it, the modal manager bringing the prompt to the front) it goes to the field.
@@ -167,7 +231,7 @@ void HeaderBar::waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus,
                                     if (safe == nullptr || own == nullptr || safe->prompt.get() != own.getComponent())
                                         return;
 
-                                    const auto text = own->getTextEditorContents ("text").trim();
+                                    const auto text = own->getTextEditorContents (NamePrompt::fieldName).trim();
 
                                     // Confirming an empty field names nothing: the prompt stays, waiting for a name.
                                     if (result == 1 && text.isEmpty())
@@ -199,23 +263,6 @@ void HeaderBar::showSaveDialog()
                             safe->saveUserPreset (name);
                     });
 }
-
-namespace
-{
-/** Why a typed name cannot name a user preset, empty when it can. */
-juce::String nameProblem (const juce::String& name)
-{
-    const auto fileName = PresetManager::legalPresetName (name);
-
-    if (fileName.isEmpty())
-        return "\"" + name + "\" has no characters a preset name can keep; please choose another name.";
-
-    if (PresetManager::isReservedForUserPresets (fileName))
-        return "\"" + name + "\" is reserved; please choose another name.";
-
-    return {};
-}
-} // namespace
 
 void HeaderBar::saveUserPreset (const juce::String& name)
 {
@@ -260,14 +307,45 @@ void HeaderBar::showRenameDialog (int entryIndex)
     showTextPrompt ("Rename preset", processor.presetManager.getCurrentName(), "Rename",
                     [safe, entryIndex] (const juce::String& name)
                     {
-                        if (safe == nullptr)
-                            return;
-
-                        if (const auto problem = nameProblem (name); problem.isNotEmpty())
-                            safe->showFailure ("Rename preset", problem);
-                        else if (! safe->processor.presetManager.renameUserPreset (entryIndex, name))
-                            safe->showFailure ("Rename preset", "The preset could not be renamed to \"" + name + "\".");
+                        if (safe != nullptr)
+                            safe->renameUserPreset (entryIndex, name);
                     });
+}
+
+void HeaderBar::renameUserPreset (int entryIndex, const juce::String& name)
+{
+    using Result = PresetManager::RenameResult;
+    const auto fileName = PresetManager::legalPresetName (name);
+
+    switch (processor.presetManager.renameUserPresetWithResult (entryIndex, name))
+    {
+        case Result::renamed:
+            break;
+
+        case Result::renamedWithoutFavourite:
+            showFailure ("Rename preset", "The preset was renamed to \"" + fileName
+                                              + "\", but its favourite star stayed with the old name: the favourites "
+                                                "file could not be changed.");
+            break;
+
+        case Result::nameTaken:
+            showFailure ("Rename preset", "A preset named \"" + fileName + "\" already exists.");
+            break;
+
+        case Result::notAUserPreset:
+            showFailure ("Rename preset", "The preset is no longer in the list, so it could not be renamed.");
+            break;
+
+        case Result::noUsableName:
+            showFailure ("Rename preset", nameProblem (name));
+            break;
+
+        case Result::moveFailed:
+            showFailure ("Rename preset", "The preset could not be renamed to \"" + fileName
+                                              + "\": its file could not be moved. Check that the presets folder can "
+                                                "be written.");
+            break;
+    }
 }
 
 void HeaderBar::showFailure (const juce::String& title, const juce::String& message)

@@ -474,10 +474,18 @@ void PresetBrowser::toggleFavouriteOf (int entry)
 {
     const auto on = ! manager().isFavourite (entry);
 
-    if (! manager().setFavourite (entry, on))
-        reportFailure (
-            on ? "The preset could not be added to the favourites: the presets folder cannot be written."
-               : "The preset could not be removed from the favourites: the presets folder cannot be written.");
+    if (manager().setFavourite (entry, on))
+        return;
+
+    const juce::String what = on ? "The preset could not be added to the favourites: "
+                                 : "The preset could not be removed from the favourites: ";
+
+    // An unreadable file is left as it is rather than replaced by what this instance knows of it.
+    reportFailure (what
+                   + (manager().canReadFavourites()
+                          ? "the presets folder cannot be written."
+                          : "the favourites file could not be read (it may be too large or not a plain file), "
+                            "so it is left unchanged."));
 }
 
 bool PresetBrowser::loadIfStillThere (int entry)
@@ -497,8 +505,12 @@ bool PresetBrowser::loadIfStillThere (int entry)
         return false;
     }
 
-    manager().loadPreset (entry);
-    return true;
+    if (manager().loadPreset (entry))
+        return true;
+
+    reportFailure ("The preset " + quoted (entries[static_cast<size_t> (entry)].name)
+                   + " could not be read: its file is damaged, too large or not a preset of this product.");
+    return false;
 }
 
 //==============================================================================
@@ -539,9 +551,10 @@ void PresetBrowser::mouseExit (const juce::MouseEvent& e)
 
 void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 {
-    // A click while a notice or prompt is up (dismissing it, or one that the modal window swallows) is not meant
-    // for the browser, which stays open behind its own notices.
-    if (actionsMenuOpen || isCurrentlyBlockedByAnotherModalComponent())
+    // A click while a notice or prompt is up over the editor (dismissing it, or one that the modal window swallows)
+    // is not meant for the browser, which stays open behind its own notices. A modal window elsewhere, such as the
+    // menu that a dropdown opened on this very click before the click reached here, does not keep it open.
+    if (actionsMenuOpen || isBlockedByModalInOwnWindow())
         return;
 
     auto* component = e.eventComponent;
@@ -553,6 +566,18 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
     // Pop-up menus and other windows are not "outside": only a click in the browser's own window closes it.
     if (component->getTopLevelComponent() == getTopLevelComponent())
         close();
+}
+
+bool PresetBrowser::isBlockedByModalInOwnWindow() const
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* modal = modals.getModalComponent (i); modal != nullptr && modal != this && ! modal->isParentOf (this)
+                                                        && modal->getTopLevelComponent() == getTopLevelComponent())
+            return true;
+
+    return false;
 }
 
 void PresetBrowser::close()

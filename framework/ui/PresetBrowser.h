@@ -119,6 +119,7 @@ private:
     void toggleFavouriteOf (int entry);
     bool loadIfStillThere (int entry);
     void reportFailure (const juce::String& message);
+    bool isBlockedByModalInOwnWindow() const;
 
     CorvelProcessor& processor;
     juce::Component& anchor;

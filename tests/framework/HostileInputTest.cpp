@@ -236,6 +236,11 @@ TEST_F (HostileInput, LinksCountOnlyWhileTheyStayInTheUsersFolders)
     ASSERT_GE (inside, 0);
     processor.presetManager.loadPreset (inside);
     EXPECT_EQ (gain (processor), 3.0f);
+
+    // The favourites the link leads to cannot be read: a star would replace them, so it is refused.
+    EXPECT_FALSE (processor.presetManager.setFavourite (0, true));
+    EXPECT_TRUE (root.getChildFile ("Favourites.txt").isSymbolicLink());
+    EXPECT_EQ (elsewhere.getChildFile ("keys.txt").loadFileAsString(), "F:Loud\r\n");
 }
 
 //==============================================================================

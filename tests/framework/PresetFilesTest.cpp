@@ -351,6 +351,90 @@ TEST_F (PresetFilesTest, HandWrittenFavouritesLoadAndAreRewrittenWithCrLf)
     EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nU:Gone\r\n");
 }
 
+/** Text as UTF-16 with its byte-order mark, as Windows editors save "Unicode" text. */
+std::string utf16 (const std::string& ascii, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+
+    for (const auto c : ascii)
+        bytes += bigEndian ? std::string { '\0', c } : std::string { c, '\0' };
+
+    return bytes;
+}
+
+/** A favourites file that starts with a key and grows past what is read. */
+std::string overTheSizeLimit (const std::string& firstLine)
+{
+    std::string text = firstLine + "\r\n";
+    text.append ((size_t) 1 << 20, 'x');
+    text.append ("\r\n");
+    return text;
+}
+
+std::string rawBytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (data.getData()), data.getSize());
+}
+
+TEST_F (PresetFilesTest, EveryFavouriteOfAFileInAnyTextEncodingSurvivesTheNextStar)
+{
+    const std::string latin1Line = "U:Caf\xe9";
+    const auto overLimit = overTheSizeLimit ("F:Loud");
+
+    // After a star on "Short": the file holds every key it held, in order, or is left as it was.
+    struct Case { const char* what; std::string content; bool readable; std::string afterStar; };
+    const Case cases[] {
+        { "UTF-16 LE", utf16 ("F:Loud\r\nU:Gone\r\n", false), true, "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
+        { "UTF-16 BE, no line end at the end", utf16 ("F:Loud\nU:Gone", true), true, "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
+        { "UTF-8 with BOM", "\xef\xbb\xbf" "F:Loud\r\nU:Gone\r\n", true, "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
+        { "a Latin-1 byte", "F:Loud\r\n" + latin1Line + "\r\nU:Gone\r\n", true,
+          "F:Loud\r\n" + latin1Line + "\r\nU:Gone\r\nF:Short\r\n" },
+        { "over the size limit", overLimit, false, overLimit },
+    };
+
+    for (const auto& c : cases)
+    {
+        root.createDirectory();
+        ASSERT_TRUE (favouritesFile.replaceWithData (c.content.data(), c.content.size())) << c.what;
+
+        TestProduct reopened;
+        auto& presets = reopened.presetManager;
+        EXPECT_EQ (presets.canReadFavourites(), c.readable) << c.what;
+        EXPECT_EQ (presets.isFavourite (1), c.readable) << c.what << ": \"Loud\" is starred";
+
+        EXPECT_EQ (presets.setFavourite (0, true), c.readable) << c.what;
+        EXPECT_EQ (rawBytesOf (favouritesFile), c.afterStar) << c.what;
+    }
+}
+
+TEST_F (PresetFilesTest, AStarredPresetRenamedWhileTheFavouritesCannotBeChangedSaysItLostTheStar)
+{
+    using Result = corvel::PresetManager::RenameResult;
+    ASSERT_TRUE (manager().saveUserPreset ("Mine", {}));
+    ASSERT_TRUE (manager().saveUserPreset ("Other", {}));
+    ASSERT_TRUE (manager().setFavourite (indexOf (manager(), "Mine"), true));
+
+    EXPECT_EQ (manager().renameUserPresetWithResult (indexOf (manager(), "Mine"), "Other"), Result::nameTaken);
+    EXPECT_EQ (manager().renameUserPresetWithResult (indexOf (manager(), "Mine"), "init"), Result::noUsableName);
+    EXPECT_EQ (manager().renameUserPresetWithResult (0, "Factory"), Result::notAUserPreset);
+
+    // Grown past what is read: the file is left as it is, and the rename says the star stayed behind.
+    const auto tooLarge = overTheSizeLimit ("U:Mine");
+    ASSERT_TRUE (favouritesFile.replaceWithData (tooLarge.data(), tooLarge.size()));
+    EXPECT_EQ (manager().renameUserPresetWithResult (indexOf (manager(), "Mine"), "Renamed"), Result::renamedWithoutFavourite);
+    EXPECT_NE (indexOf (manager(), "Renamed"), -1);
+    EXPECT_EQ (rawBytesOf (favouritesFile), tooLarge);
+
+    // A preset that was never starred loses nothing.
+    EXPECT_EQ (manager().renameUserPresetWithResult (indexOf (manager(), "Other"), "Another"), Result::renamed);
+
+    ASSERT_TRUE (favouritesFile.replaceWithText ("U:Renamed\r\n"));
+    EXPECT_EQ (manager().renameUserPresetWithResult (indexOf (manager(), "Renamed"), "Again"), Result::renamed);
+    EXPECT_EQ (rawBytesOf (favouritesFile), "U:Again\r\n");
+}
+
 TEST_F (PresetFilesTest, TwoInstancesKeepEachOthersFavourites)
 {
     TestProduct other;

@@ -103,6 +103,79 @@ constexpr int slowdown =
     1;
    #endif
 
+/** The steps of a user who acts blind: each one waits long enough for a busy machine (CTest runs other tests beside
+    this one) to have answered the one before. */
+struct BlindUser
+{
+    juce::String window;
+
+    void pause() const { juce::Thread::sleep (700 * slowdown); }
+
+    void clickAt (juce::Point<float> p) const
+    {
+        moveMouse (window, p);
+        xdotool ({ "click", "1" });
+        pause();
+    }
+
+    void type (const juce::String& text) const
+    {
+        xdotool ({ "type", "--delay", "40", text });
+        pause();
+    }
+
+    /** A save is seen on disk before the next step, which a busy machine would otherwise overtake. */
+    void waitForFile (const juce::File& file) const
+    {
+        for (int waited = 0; ! file.existsAsFile() && waited < 10000 * slowdown; waited += 100)
+            juce::Thread::sleep (100);
+
+        pause();
+    }
+};
+
+// In the editor at its base size: the preset field, the header's save button and the Cutoff knob; under the field
+// the browser with its search box, the list from y = 98 (28 px rows) and the keys at y = 440..468, "Save..." the
+// fourth of five.
+constexpr juce::Point<float> presetFieldSpot { 396.0f, 25.0f }, firstMatchSpot { 300.0f, 140.0f },
+                             saveKeySpot { 486.0f, 454.0f }, saveButtonSpot { 561.0f, 25.0f },
+                             cutoffKnobSpot { 204.0f, 324.0f };
+
+/** Loads the user preset that a search for `name` finds first, through the browser, and closes it. */
+void loadThroughTheBrowser (const BlindUser& user, const juce::String& name)
+{
+    user.clickAt (presetFieldSpot);
+    user.type (name);
+    user.clickAt (firstMatchSpot);
+    xdotool ({ "key", "Escape" });
+    user.pause();
+}
+
+/** Turns the Cutoff knob up by six wheel notches. */
+void turnCutoffUp (const BlindUser& user)
+{
+    moveMouse (user.window, cutoffKnobSpot);
+
+    for (int notch = 0; notch < 6; ++notch)
+        xdotool ({ "click", "4" });
+
+    user.pause();
+}
+
+/** Saves a user preset with the cutoff at 1 kHz, as an earlier session would have; answers its file, none when the
+    save failed. Needs a GUI initialiser and a temporary home. */
+juce::File saveUserPresetAtOneKilohertz (const juce::String& name)
+{
+    zephra::ZephraProcessor processor;
+    auto& cutoff = *processor.parameters.getParameter ("cutoff");
+    cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1000.0f));
+
+    if (! processor.presetManager.saveUserPreset (name, {}))
+        return {};
+
+    return processor.presetManager.getUserPresetFolder().getChildFile (name + ".corvelpreset");
+}
+
 /** The stored value of one parameter in a preset file; NaN when the file or the value is missing. */
 float storedValue (const juce::File& preset, const juce::String& id)
 {
@@ -328,76 +401,34 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
 
     const corvel::test::ScopedTemporaryHome home ("save-copy-home");
     const juce::ScopedJuceInitialiser_GUI gui;
-    juce::File original, copy, second;
-    {
-        zephra::ZephraProcessor processor;
-        auto& cutoff = *processor.parameters.getParameter ("cutoff");
-        cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (1000.0f));
-        ASSERT_TRUE (processor.presetManager.saveUserPreset ("Batch 100", {}));
-        original = processor.presetManager.getUserPresetFolder().getChildFile ("Batch 100.corvelpreset");
-        copy = original.getSiblingFile ("Batch 100 copy.corvelpreset");
-        second = original.getSiblingFile ("Batch 100 second.corvelpreset");
-    }
+    const auto original = saveUserPresetAtOneKilohertz ("Batch 100");
+    ASSERT_TRUE (original.existsAsFile());
+    const auto copy = original.getSiblingFile ("Batch 100 copy.corvelpreset");
+    const auto second = original.getSiblingFile ("Batch 100 second.corvelpreset");
     const auto originalText = original.loadFileAsString();
     ASSERT_NEAR (storedValue (original, "cutoff"), 1000.0f, 0.5f);
 
     const corvel::test::ScopedDisplayLock displayLock;
     ASSERT_TRUE (displayLock.isHeld());
 
-    // In the editor at its base size: the preset field in the header; under it the browser with its search box,
-    // the list from y = 98 (28 px rows) and the keys at y = 440..468, "Save..." the fourth of five.
-    const juce::Point<float> presetField { 396.0f, 25.0f }, firstMatch { 300.0f, 140.0f }, saveKey { 486.0f, 454.0f };
-    const juce::Point<float> saveButton { 561.0f, 25.0f }, cutoffKnob { 204.0f, 324.0f };
-
     EditorUser user ([&] (const juce::String& window)
     {
-        // The user acts blind, so each step waits long enough for a busy machine (CTest runs other tests beside
-        // this one) to have answered the one before.
-        const auto pause = [] { juce::Thread::sleep (700 * slowdown); };
-        const auto clickAt = [&] (juce::Point<float> p)
-        {
-            moveMouse (window, p);
-            xdotool ({ "click", "1" });
-            pause();
-        };
-        const auto type = [&] (const juce::String& text)
-        {
-            xdotool ({ "type", "--delay", "40", text });
-            pause();
-        };
-        // A save is seen on disk before the next step, which a busy machine would otherwise overtake.
-        const auto waitForFile = [&pause] (const juce::File& file)
-        {
-            for (int waited = 0; ! file.existsAsFile() && waited < 10000 * slowdown; waited += 100)
-                juce::Thread::sleep (100);
-
-            pause();
-        };
-
+        const BlindUser steps { window };
         juce::Thread::sleep (1500 * slowdown);
-        clickAt (presetField);                   // open the browser, find the preset and load it
-        type ("Batch");
-        clickAt (firstMatch);
-        xdotool ({ "key", "Escape" });           // closes the browser
-        pause();
+        loadThroughTheBrowser (steps, "Batch");
+        turnCutoffUp (steps);
 
-        moveMouse (window, cutoffKnob);
-
-        for (int notch = 0; notch < 6; ++notch)
-            xdotool ({ "click", "4" });
-
-        pause();
-        clickAt (presetField);                   // the browser's "Save..."
-        clickAt (saveKey);
-        type ("Batch 100 copy");
+        steps.clickAt (presetFieldSpot);         // the browser's "Save..."
+        steps.clickAt (saveKeySpot);
+        steps.type ("Batch 100 copy");
         xdotool ({ "key", "Return" });
-        waitForFile (copy);
+        steps.waitForFile (copy);
 
-        clickAt (presetField);                   // the header's save button while the browser is open
-        clickAt (saveButton);
-        type ("Batch 100 second");
+        steps.clickAt (presetFieldSpot);         // the header's save button while the browser is open
+        steps.clickAt (saveButtonSpot);
+        steps.type ("Batch 100 second");
         xdotool ({ "key", "Return" });
-        waitForFile (second);
+        steps.waitForFile (second);
         xdotool ({ "key", "alt+F4" });            // closing the window ends the host's session
     });
 
@@ -414,6 +445,54 @@ TEST (EditorInHost, SavingACopyFromTheBrowserTakesTheTypedNameAndLeavesTheLoaded
         const auto cutoff = storedValue (saved, "cutoff");
         EXPECT_GT (cutoff, 1100.0f) << saved.getFileName();   // the wheel turned the loaded preset's cutoff up
     }
+}
+
+// A value box with unconfirmed typing holds the keyboard focus when the header's save button is clicked: the
+// prompt's field must take it, so the typed name is the one saved and the loaded preset is left alone.
+TEST (EditorInHost, SavingWhileAKnobsValueBoxHoldsTypingTakesTheNameTypedIntoThePrompt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const corvel::test::ScopedTemporaryHome home ("save-after-box-home");
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto first = saveUserPresetAtOneKilohertz ("First");
+    ASSERT_TRUE (first.existsAsFile());
+    const auto firstText = first.loadFileAsString();
+    const auto saved = first.getSiblingFile ("After box.corvelpreset");
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+
+    EditorUser user ([&] (const juce::String& window)
+    {
+        const BlindUser steps { window };
+        juce::Thread::sleep (1500 * slowdown);
+        loadThroughTheBrowser (steps, "First");
+        turnCutoffUp (steps);
+
+        xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });   // opens the knob's value box
+        steps.pause();
+        steps.type ("3000");                                              // and leaves it unconfirmed
+        steps.clickAt (saveButtonSpot);
+        steps.type ("After box");
+        xdotool ({ "key", "Return" });
+        steps.waitForFile (saved);
+        xdotool ({ "key", "alt+F4" });
+    });
+
+    const auto run = runHost ({ bundle(), "--open-editor", "60" }, 120000);
+    const auto failure = user.finish();
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+
+    EXPECT_EQ (first.loadFileAsString(), firstText) << "the loaded preset was overwritten";
+    ASSERT_TRUE (saved.existsAsFile()) << "nothing was saved under the typed name";
+
+    // The wheel's value: the box closed on losing the focus without taking its unconfirmed 3000.
+    const auto cutoff = storedValue (saved, "cutoff");
+    EXPECT_GT (cutoff, 1100.0f);
+    EXPECT_GT (std::abs (cutoff - 3000.0f), 10.0f);
 }
 
 TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)

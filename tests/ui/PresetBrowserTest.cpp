@@ -1,12 +1,17 @@
 #include "framework/ui/PresetBrowser.h"
 #include "framework/Trash.h"
 #include "framework/ui/CorvelEditor.h"
+#include "framework/ui/GlassDropdown.h"
 #include "framework/ui/HeaderBar.h"
 #include "framework/ui/Theme.h"
 
+#include "support/DisplayLock.h"
 #include "support/GuiHarness.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
+#include "support/XdoTool.h"
+
+#include <functional>
 
 namespace
 {
@@ -313,17 +318,21 @@ TEST_F (PresetBrowserTest, OnlyClicksOutsideInTheSameWindowClose)
         const char* name;
         juce::Component* target;
         bool menuOpen;
+        bool modalElsewhere;
         int expectedCloses;
     };
 
+    // A dropdown opens its menu, modal in a window of its own, on the same click before the click reaches the
+    // browser: that menu does not keep the browser open.
     const Case cases[] {
-        { "same window", &elsewhere, false, 1 },
-        { "the window itself", &window, false, 1 },
-        { "the anchor", &anchor, false, 0 },
-        { "inside the browser", &browser->getList(), false, 0 },
-        { "the browser", browser.get(), false, 0 },
-        { "another window", &otherWindow, false, 0 },
-        { "same window, menu open", &elsewhere, true, 0 },
+        { "same window", &elsewhere, false, false, 1 },
+        { "the window itself", &window, false, false, 1 },
+        { "the anchor", &anchor, false, false, 0 },
+        { "inside the browser", &browser->getList(), false, false, 0 },
+        { "the browser", browser.get(), false, false, 0 },
+        { "another window", &otherWindow, false, false, 0 },
+        { "same window, a menu just opened elsewhere", &elsewhere, false, true, 1 },
+        { "same window, menu open", &elsewhere, true, false, 0 },
     };
 
     for (const auto& c : cases)
@@ -336,13 +345,66 @@ TEST_F (PresetBrowserTest, OnlyClicksOutsideInTheSameWindowClose)
             ASSERT_TRUE (browser->isActionsMenuOpen());
         }
 
+        if (c.modalElsewhere)
+            otherWindow.enterModalState (false);
+
         browser->mouseDown (corvel::test::mouseEventAt (*c.target, { 1.0f, 1.0f }));
         EXPECT_EQ (closeRequests, c.expectedCloses) << c.name;
+
+        if (c.modalElsewhere)
+            otherWindow.exitModalState (0);
     }
 
     juce::PopupMenu::dismissAllActiveMenus();
     corvel::test::pumpPendingMessages();
     EXPECT_FALSE (browser->isActionsMenuOpen());
+}
+
+// A dropdown opens its menu on the click before the click reaches the browser: only a real window delivers the two
+// in that order.
+TEST_F (PresetBrowserTest, AClickOnADropdownClosesItInARealWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()
+        || ! juce::File ("/usr/bin/xdotool").existsAsFile())
+        GTEST_SKIP() << "needs a display and xdotool";
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+
+    corvel::mirel::GlassDropdown dropdown;
+    dropdown.getText = [] { return juce::String ("Low-pass"); };
+    dropdown.fillMenu = [] (juce::PopupMenu& menu)
+    {
+        menu.addItem (1, "Low-pass");
+        menu.addItem (2, "High-pass");
+    };
+    window.addAndMakeVisible (dropdown);
+    dropdown.setBounds (640, 100, 120, 30); // right of the browser
+    window.setTopLeftPosition (60, 60);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    const auto pumpUntil = [] (const std::function<bool()>& condition)
+    {
+        for (int waited = 0; waited < 5000 && ! condition(); waited += 10)
+            corvel::test::pumpMessagesFor (10);
+
+        return condition();
+    };
+
+    ASSERT_TRUE (pumpUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; }));
+    corvel::test::pumpMessagesFor (200); // the server maps the window before the pointer goes there
+
+    const auto centre = dropdown.getScreenBounds().getCentre();
+    corvel::test::xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) });
+    corvel::test::xdotool ({ "click", "1" });
+
+    EXPECT_TRUE (pumpUntil ([this] { return closeRequests > 0; }));
+    EXPECT_EQ (closeRequests, 1);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    corvel::test::pumpMessagesFor (100);
+    window.removeFromDesktop();
 }
 
 TEST_F (PresetBrowserTest, RevertIsGreyedUntilTheLoadedPresetIsEdited)
@@ -539,6 +601,45 @@ TEST_F (PresetBrowserTest, APresetDeletedByAnotherProgramIsReportedAndLeavesTheL
     }
 }
 
+TEST_F (PresetBrowserTest, APresetWhoseFileIsRefusedIsReportedAndTheBrowserStaysOpen)
+{
+    manager().loadPreset (indexOf ("Loud"));
+    const auto gain = processor->parameters.getParameter ("gain")->getValue();
+    const auto file = presets.getChildFile ("Deep Bass.corvelpreset");
+
+    struct Case { const char* what; juce::String content; bool byReturn; };
+    const Case cases[] {
+        { "damaged", "<SNAPSHOT><PARAM id=", false },
+        { "not a sound document", "<!DOCTYPE x [<!ENTITY e \"v\">]><SNAPSHOT/>", true },
+        { "over the size limit", "<SNAPSHOT>" + juce::String::repeatedString (" ", 2 << 20) + "</SNAPSHOT>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        failures.clear();
+        ASSERT_TRUE (file.replaceWithText (c.content)) << c.what;
+
+        if (c.byReturn)
+        {
+            type ("Deep Bass");
+            ASSERT_EQ (selectedName(), "Deep Bass");
+            corvel::test::pressKey (browser->getSearchBox(), juce::KeyPress (juce::KeyPress::returnKey));
+            corvel::test::pumpPendingMessages();
+        }
+        else
+        {
+            clickRow (rowOf ("Deep Bass"), 10.0f);
+        }
+
+        ASSERT_EQ (failures.size(), 1) << c.what;
+        EXPECT_TRUE (failures[0].contains ("\"Deep Bass\" could not be read")) << failures[0];
+        EXPECT_NE (rowOf ("Deep Bass"), -1) << c.what;
+        EXPECT_EQ (manager().getCurrentName(), "Loud") << c.what;
+        EXPECT_EQ (processor->parameters.getParameter ("gain")->getValue(), gain) << c.what;
+        EXPECT_EQ (closeRequests, 0) << c.what;
+    }
+}
+
 TEST_F (PresetBrowserTest, AStarThatCannotBeStoredStaysEmptyAndIsReported)
 {
     // A folder (not empty) where the favourites file belongs: it cannot be replaced.
@@ -549,7 +650,8 @@ TEST_F (PresetBrowserTest, AStarThatCannotBeStoredStaysEmptyAndIsReported)
     clickRow (rowOf ("Loud"), (float) browser->getList().getVisibleRowWidth() - 10.0f);
     EXPECT_FALSE (manager().isFavourite (loud));
     EXPECT_NE (browser->getRows().front().text, "Favourites");
-    EXPECT_EQ (failures.size(), 1);
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_TRUE (failures[0].contains ("the favourites file could not be read")) << failures[0];
 
     manager().loadPreset (loud);
     browser->performAction (1, loud);

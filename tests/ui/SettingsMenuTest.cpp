@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "tests/support/DisplayLock.h"
 
+#include <functional>
 #include <vector>
 
 using namespace corvel;
@@ -216,24 +217,59 @@ protected:
 TEST_F (TextPrompt, SaveOpensCentredOverTheEditorWithTheCurrentNameSelected)
 {
     auto& e = open();
-    test::click (e.getHeader().getSaveButton());
+    auto& presets = processor.presetManager;
+    ASSERT_TRUE (presets.saveUserPreset ("Mine", {}));
+
+    // The Default and Init presets are names the prompt refuses: it never offers them, and says what to type.
+    struct Case { const char* what; std::function<void()> load; const char* offered; };
+    const Case cases[] {
+        { "a user preset", [] {}, "Mine" },
+        { "the Default preset", [&presets] { presets.loadDefault(); }, "" },
+        { "Init", [&presets] { presets.loadInit(); }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.load();
+        test::click (e.getHeader().getSaveButton());
+        auto* window = e.getHeader().getPrompt();
+        ASSERT_NE (window, nullptr) << c.what;
+
+        EXPECT_EQ (window->getParentComponent(), &e) << c.what;
+        EXPECT_EQ (window->getBounds().getCentre(), juce::Point<int> (410, 310)) << c.what;
+        EXPECT_EQ (window->getName(), "Save preset") << c.what;
+        EXPECT_TRUE (window->isCurrentlyModal()) << c.what;
+
+        auto* field = window->getTextEditor ("text");
+        ASSERT_NE (field, nullptr) << c.what;
+        EXPECT_EQ (field->getText(), c.offered) << c.what;
+        EXPECT_EQ (field->getHighlightedText(), c.offered) << c.what;
+        EXPECT_EQ (field->getTextToShowWhenEmpty(), "Type a name for the preset") << c.what;
+        press (*window, juce::KeyPress::escapeKey);
+    }
+}
+
+// Keys that reach the prompt's window rather than its field (the focus still with a knob's value box or
+// nowhere): they go to the field, and Return saves the name it shows.
+TEST_F (TextPrompt, KeysThatReachTheWindowGoToTheField)
+{
+    auto& e = open();
+    e.getHeader().showSaveDialog();
     auto* window = e.getHeader().getPrompt();
     ASSERT_NE (window, nullptr);
 
-    EXPECT_EQ (window->getParentComponent(), &e);
-    EXPECT_EQ (window->getBounds().getCentre(), juce::Point<int> (410, 310));
-    EXPECT_EQ (window->getName(), "Save preset");
-    EXPECT_TRUE (window->isCurrentlyModal());
+    for (const auto character : juce::String ("Typed"))
+        EXPECT_TRUE (test::pressKey (*window, juce::KeyPress ((int) character, {}, character)));
 
-    auto* field = window->getTextEditor ("text");
-    ASSERT_NE (field, nullptr);
-    EXPECT_EQ (field->getText(), "Default");
-    EXPECT_EQ (field->getHighlightedText(), "Default");
+    EXPECT_EQ (window->getTextEditor ("text")->getText(), "Typed");
+    press (*window, juce::KeyPress::returnKey);
+    EXPECT_EQ (processor.presetManager.getCurrentName(), "Typed");
 }
 
 TEST_F (TextPrompt, ScalesWithTheInterfaceAndShowsItsSelectionReadably)
 {
     auto& e = open();
+    ASSERT_TRUE (processor.presetManager.saveUserPreset ("Mine", {})); // a name the prompt offers, selected
     juce::Rectangle<int> atBase;
 
     for (const auto scale : { 1.0f, 0.6f, 2.0f })
@@ -390,13 +426,34 @@ TEST_F (TextPrompt, SavingOverAnotherUserPresetAsksFirst)
     EXPECT_NE (loaded.loadFileAsString(), loadedBefore);
 }
 
-TEST_F (TextPrompt, AFailedRenameIsReported)
+TEST_F (TextPrompt, AFailedRenameSaysWhy)
 {
     auto& e = open();
-    e.getHeader().showRenameDialog (0); // entry 0 is a factory preset: it cannot be renamed
-    press (promptWith ("Other"), juce::KeyPress::returnKey);
-    ASSERT_NE (failureAlert(), nullptr);
-    EXPECT_EQ (failureAlert()->getName(), "Rename preset");
+    auto& presets = processor.presetManager;
+    ASSERT_TRUE (presets.saveUserPreset ("Taken", {}));
+    ASSERT_TRUE (presets.saveUserPreset ("Mine", {}));
+    const auto mine = presets.getCurrentIndex();
+
+    struct Case { const char* what; int index; const char* typed; const char* message; };
+    const Case cases[] {
+        { "a factory preset", 0, "Other", "The preset is no longer in the list, so it could not be renamed." },
+        { "a taken name", mine, "Taken", "A preset named \"Taken\" already exists." },
+        { "its own name", mine, "Mine", "A preset named \"Mine\" already exists." },
+        { "a taken name once cleaned", mine, "Tak:en?", "A preset named \"Taken\" already exists." },
+    };
+
+    for (const auto& c : cases)
+    {
+        e.getHeader().showRenameDialog (c.index);
+        press (promptWith (c.typed), juce::KeyPress::returnKey);
+        auto* alert = failureAlert();
+        ASSERT_NE (alert, nullptr) << c.what;
+        EXPECT_EQ (alert->getName(), "Rename preset") << c.what;
+        EXPECT_EQ (alert->getDescription(), juce::String ("Rename preset. ") + c.message) << c.what;
+        press (*alert, juce::KeyPress::returnKey);
+    }
+
+    EXPECT_EQ (presets.getCurrentName(), "Mine");
 }
 
 TEST_F (TextPrompt, AReplacedPromptsCompletionLeavesTheNewOneAlone)

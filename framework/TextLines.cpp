@@ -1,0 +1,189 @@
+#include "framework/TextLines.h"
+
+#include <cstring>
+
+namespace corvel
+{
+namespace
+{
+constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+
+bool isLineEnd (juce::juce_wchar c) noexcept
+{
+    return c == '\r' || c == '\n';
+}
+
+/** Calls `addLine` with each line's [begin, end) in `units`, where a line ends at CR, LF or CR LF. */
+template <typename Unit, typename AddLine>
+void forEachLine (const Unit* units, size_t count, AddLine&& addLine)
+{
+    size_t start = 0;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (! isLineEnd (static_cast<juce::juce_wchar> (units[i])))
+            continue;
+
+        addLine (start, i);
+
+        if (units[i] == '\r' && i + 1 < count && units[i + 1] == '\n')
+            ++i;
+
+        start = i + 1;
+    }
+
+    if (start < count)
+        addLine (start, count);
+}
+
+/** Well-formed UTF-8 without zero bytes: every continuation byte in place, no overlong form, no surrogate and
+        nothing past U+10FFFF. (The library's check looks at the ranges of the bytes taken together, which lets a
+        Latin-1 letter followed by two ASCII ones pass.) */
+bool isWellFormedUtf8 (const unsigned char* bytes, size_t size) noexcept
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+
+        if (lead == 0)
+            return false;
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto extra = lead >= 0xc2 && lead <= 0xdf   ? 1
+                           : lead >= 0xe0 && lead <= 0xef ? 2
+                           : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                          : 0;
+
+        if (extra == 0 || size - i <= static_cast<size_t> (extra))
+            return false;
+
+        const auto second = bytes[i + 1];
+
+        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+        const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+
+        if (second < low || second > high)
+            return false;
+
+        for (int k = 2; k <= extra; ++k)
+            if ((bytes[i + static_cast<size_t> (k)] & 0xc0) != 0x80)
+                return false;
+
+        i += static_cast<size_t> (extra) + 1;
+    }
+
+    return true;
+}
+
+TextLine decodeUtf8Line (const char* bytes, size_t size)
+{
+    if (size <= static_cast<size_t> (std::numeric_limits<int>::max())
+        && isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes), size))
+        return { juce::String::fromUTF8 (bytes, static_cast<int> (size)), {} };
+
+    juce::String text;
+    text.preallocateBytes (size * 2);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto byte = static_cast<unsigned char> (bytes[i]);
+        text += juce::String::charToString (byte == 0 ? replacementCharacter : static_cast<juce::juce_wchar> (byte));
+    }
+
+    return { text, juce::MemoryBlock (bytes, size) };
+}
+
+std::vector<TextLine> decodeUtf8 (const char* bytes, size_t size)
+{
+    std::vector<TextLine> lines;
+    forEachLine (bytes, size,
+                 [&] (size_t begin, size_t end) { lines.push_back (decodeUtf8Line (bytes + begin, end - begin)); });
+    return lines;
+}
+
+/** UTF-16 code units to text; a lone surrogate reads as U+FFFD. */
+juce::String decodeUtf16Line (const char16_t* units, size_t count)
+{
+    juce::String text;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto unit = static_cast<juce::juce_wchar> (units[i]);
+        auto character = unit;
+
+        if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < count && units[i + 1] >= 0xdc00 && units[i + 1] < 0xe000)
+            character = 0x10000 + ((unit - 0xd800) << 10) + (static_cast<juce::juce_wchar> (units[++i]) - 0xdc00);
+        else if ((unit >= 0xd800 && unit < 0xe000) || unit == 0)
+            character = replacementCharacter;
+
+        text += juce::String::charToString (character);
+    }
+
+    return text;
+}
+
+std::vector<TextLine> decodeUtf16 (const unsigned char* bytes, size_t size, bool bigEndian)
+{
+    std::vector<char16_t> units (size / 2);
+
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const auto first = bytes[2 * i], second = bytes[2 * i + 1];
+        units[i] = static_cast<char16_t> (bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+
+    // An odd last byte is half a character: it cannot be read, so it is shown as not readable.
+    if (size % 2 != 0)
+        units.push_back (0);
+
+    std::vector<TextLine> lines;
+    forEachLine (units.data(), units.size(),
+                 [&] (size_t begin, size_t end) {
+                     lines.push_back ({ decodeUtf16Line (units.data() + begin, end - begin), {} });
+                 });
+    return lines;
+}
+} // namespace
+
+std::vector<TextLine> decodeTextLines (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (bytes == nullptr || size == 0)
+        return {};
+
+    if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)
+        return decodeUtf16 (bytes + 2, size - 2, false);
+
+    if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)
+        return decodeUtf16 (bytes + 2, size - 2, true);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+        return decodeUtf8 (reinterpret_cast<const char*> (bytes + 3), size - 3);
+
+    return decodeUtf8 (reinterpret_cast<const char*> (bytes), size);
+}
+
+juce::MemoryBlock encodeTextLines (const std::vector<TextLine>& lines, const char* lineEnd)
+{
+    juce::MemoryOutputStream out;
+
+    for (const auto& line : lines)
+    {
+        if (line.keptBytes.getSize() > 0)
+            out.write (line.keptBytes.getData(), line.keptBytes.getSize());
+        else
+            out.write (line.text.toRawUTF8(), line.text.getNumBytesAsUTF8());
+
+        out.write (lineEnd, std::strlen (lineEnd));
+    }
+
+    return out.getMemoryBlock();
+}
+} // namespace corvel

@@ -1,0 +1,71 @@
+#include "framework/TextLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using corvel::TextLine;
+
+juce::String joined (const std::vector<TextLine>& lines)
+{
+    juce::StringArray texts;
+
+    for (const auto& line : lines)
+        texts.add (line.text);
+
+    return texts.joinIntoString ("|");
+}
+
+TEST (TextLines, DecodeWhatEditorsSave)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String lines;
+    };
+    const Case cases[] {
+        { "mixed line ends, blank lines kept", "a\r\nb\rc\n\n  \nd", "a|b|c||  |d" },
+        { "an empty file", "", "" },
+        { "only a line end", "\r\n", "" },
+        { "UTF-8 byte-order mark",
+          "\xef\xbb\xbf"
+          "x\r\n",
+          "x" },
+        { "UTF-16 LE, a pair of surrogates",
+          std::string ("\xff\xfe"
+                       "a\0\r\0\n\0\x3d\xd8\x00\xde",
+                       12),
+          "a|" + juce::String::charToString (0x1f600) },
+        { "UTF-16 BE, a lone surrogate", std::string ("\xfe\xff\xd8\x3d\0b", 6),
+          juce::String::charToString (0xfffd) + "b" },
+        { "UTF-16, an odd last byte",
+          std::string ("\xff\xfe"
+                       "a\0\n\0z",
+                       7),
+          "a|" + juce::String::charToString (0xfffd) },
+        { "invalid UTF-8 reads as Latin-1", "caf\xe9\nok", juce::String::fromUTF8 ("caf\xc3\xa9") + "|ok" },
+        { "a zero byte", std::string ("a\0b", 3), "a" + juce::String::charToString (0xfffd) + "b" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (joined (corvel::decodeTextLines (c.bytes.data(), c.bytes.size())), c.lines) << c.what;
+}
+
+TEST (TextLines, LinesThatAreNoTextAreWrittenBackAsTheyWere)
+{
+    const std::string bytes = "F:Plain\n\xe9t\xe9\r\n"
+                              "F:Caf\xc3\xa9";
+    const auto lines = corvel::decodeTextLines (bytes.data(), bytes.size());
+    ASSERT_EQ (lines.size(), 3u);
+    EXPECT_EQ (lines[0].keptBytes.getSize(), 0u);
+    EXPECT_EQ (lines[1].keptBytes.getSize(), 3u);
+    EXPECT_EQ (lines[2].keptBytes.getSize(), 0u);
+
+    const auto written = corvel::encodeTextLines (lines, "\r\n");
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), "F:Plain\r\n\xe9t\xe9\r\n"
+                                                                                              "F:Caf\xc3\xa9\r\n");
+}
+} // namespace
