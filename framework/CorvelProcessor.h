@@ -177,6 +177,10 @@ private:
     std::atomic<bool> resetRequested { false };
     int samplesSinceFirstBlock = 1 << 30;
     int productDryStart = 0;
+    /** How much of the product's own dry the dry signal carries at most: it follows the wet gain
+        down while bypass comes on, so the hand-over to the plain delayed input is complete when
+        the ramp ends, and climbs back at the fade-in's pace when bypass goes off again. */
+    float productDryShare = 1.0f;
     bool jumpRamps = true;
     int wetMuteSamples = 0;
     bool latencyTracking = false;
@@ -213,7 +217,8 @@ private:
                         int numCh, int numSamples, bool bypassed);
     void followLatencyChange (int latencyBefore, bool mutedForLatency) noexcept;
     void crossfadeToProductDry (int numCh, int numSamples) noexcept;
-    void mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed) noexcept;
+    void mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed,
+                       bool withProductDry) noexcept;
     void processBypassed (juce::AudioBuffer<float>& main, int numCh);
     void applyDelta (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;

@@ -356,17 +356,21 @@ void CorvelProcessor::processActive (juce::AudioBuffer<float>& main, juce::Audio
     {
         samplesSinceFirstBlock = 0;
         productDryStart = wetMuteSamples;
+        productDryShare = 1.0f; // the fade-in from the plain delayed input governs from here
     }
 
-    if (copyDrySignal (productDry, numCh, numSamples))
+    const auto withProductDry = copyDrySignal (productDry, numCh, numSamples);
+
+    if (withProductDry)
         crossfadeToProductDry (numCh, numSamples);
 
     samplesSinceFirstBlock = (int) juce::jmin ((juce::int64) samplesSinceFirstBlockCeiling,
                                                (juce::int64) samplesSinceFirstBlock + numSamples);
 
+    // The match levels to the loudness of what bypass plays, the plainly delayed input.
     loudnessMatcher.process (dryBuffer, main, numCh, numSamples, levelMatchEnabled.load());
 
-    mixWetAndDry (main, numCh, numSamples, bypassed);
+    mixWetAndDry (main, numCh, numSamples, bypassed, withProductDry);
 
     if (latencyTracking)
     {
@@ -415,32 +419,46 @@ void CorvelProcessor::followLatencyChange (int latencyBefore, bool mutedForLaten
     }
 }
 
+// Writes the crossfade into `productDry`: `dryBuffer` keeps the plain delayed input, which the
+// level match measures and the mix hands back to while bypass comes on.
 void CorvelProcessor::crossfadeToProductDry (int numCh, int numSamples) noexcept
 {
     const auto channels = juce::jmin (numCh, productDry.getNumChannels());
     const auto start = (juce::int64) samplesSinceFirstBlock - productDryStart;
 
+    if (start >= productDryFadeSamples)
+        return; // faded in: the product's dry alone, exactly
+
     for (int channel = 0; channel < channels; ++channel)
     {
-        auto* dry = dryBuffer.getWritePointer (channel);
-        const auto* own = productDry.getReadPointer (channel);
+        const auto* dry = dryBuffer.getReadPointer (channel);
+        auto* own = productDry.getWritePointer (channel);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < numSamples && start + i < productDryFadeSamples; ++i)
         {
             const auto k = start + i;
-
-            if (k >= productDryFadeSamples)
-                dry[i] = own[i];   // the faded-in end of the crossfade, exactly
-            else if (k > 0)
-                dry[i] += ((float) k / (float) productDryFadeSamples) * (own[i] - dry[i]);
+            own[i] = k > 0 ? dry[i] + ((float) k / (float) productDryFadeSamples) * (own[i] - dry[i]) : dry[i];
         }
     }
 }
 
-void CorvelProcessor::mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed) noexcept
+void CorvelProcessor::mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed,
+                                    bool withProductDry) noexcept
 {
-    if (! wetGain.isSmoothing() && wetFadeRemaining <= 0)
-        return;   // the processed signal is fully in and stays unchanged
+    const auto channels = juce::jmin (numCh, productDry.getNumChannels());
+
+    if (! wetGain.isSmoothing() && wetFadeRemaining <= 0 && wetGain.getCurrentValue() >= 1.0f
+        && productDryShare >= 1.0f)
+    {
+        // The processed signal is fully in and stays unchanged; delta takes the product's dry.
+        if (withProductDry)
+            for (int channel = 0; channel < channels; ++channel)
+                dryBuffer.copyFrom (channel, 0, productDry, channel, 0, numSamples);
+
+        return;
+    }
+
+    constexpr auto shareStep = 1.0f / (float) productDryFadeSamples;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -467,6 +485,22 @@ void CorvelProcessor::mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, i
         else
         {
             g = wetGain.getNextValue();
+        }
+
+        if (withProductDry)
+        {
+            // The dry that the processed signal fades into must be, once it is alone, the plain
+            // delayed input that the bypassed blocks play: the product's dry lacks what its
+            // filters took, and a step of that would be left where the bypassed path takes over.
+            productDryShare = bypassed ? juce::jmin (productDryShare, g)
+                                       : juce::jmin (1.0f, productDryShare + shareStep);
+
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                auto* dry = dryBuffer.getWritePointer (channel);
+                const auto own = productDry.getSample (channel, i);
+                dry[i] = productDryShare >= 1.0f ? own : dry[i] + productDryShare * (own - dry[i]);
+            }
         }
 
         for (int channel = 0; channel < numCh; ++channel)
