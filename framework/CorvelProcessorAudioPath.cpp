@@ -1,7 +1,7 @@
 // The audio path of the framework processor: preparation, the block with its bypass, delta,
 // level match and declick around the product's processing, latency reporting and the bypass
-// compare. Everything here except prepareToPlay, setLatency from prepareDsp and
-// toggleBypassCompare runs on the audio thread, which never locks or allocates.
+// compare. Everything here except prepareToPlay, setLatency from prepareDsp and the bypass
+// compare's calls runs on the audio thread, which never locks or allocates.
 
 #include "framework/Clock.h"
 #include "framework/CorvelProcessor.h"
@@ -193,7 +193,9 @@ try
 
     updateBypassTarget (bypassed);
 
-    if (wetGain.isSmoothing() || wetGain.getTargetValue() != 0.0f)
+    // During a compare the bypassed side keeps the product running, unheard, so the level match
+    // measures on and the processed side returns matched and without a latency mute.
+    if (wetGain.isSmoothing() || wetGain.getTargetValue() != 0.0f || bypassCompareActive.load())
         processActive (main, sidechain, numCh, numSamples, bypassed);
     else
         processBypassed (main, numCh);
@@ -367,8 +369,11 @@ void CorvelProcessor::processActive (juce::AudioBuffer<float>& main, juce::Audio
     samplesSinceFirstBlock = (int) juce::jmin ((juce::int64) samplesSinceFirstBlockCeiling,
                                                (juce::int64) samplesSinceFirstBlock + numSamples);
 
-    // The match levels to the loudness of what bypass plays, the plainly delayed input.
-    loudnessMatcher.process (dryBuffer, main, numCh, numSamples, levelMatchEnabled.load());
+    // The match levels to the loudness of what bypass plays, the plainly delayed input. Where the
+    // processed signal is not heard (the dry side of a compare) its gain may follow the measurement
+    // at once, so the processed side returns matched.
+    const auto processedUnheard = ! wetGain.isSmoothing() && wetGain.getCurrentValue() <= 0.0f && wetFadeRemaining <= 0;
+    loudnessMatcher.process (dryBuffer, main, numCh, numSamples, levelMatchEnabled.load(), ! processedUnheard);
 
     mixWetAndDry (main, numCh, numSamples, bypassed, withProductDry);
 
@@ -630,25 +635,32 @@ void CorvelProcessor::setLatency (int samples)
 }
 
 //==============================================================================
-bool CorvelProcessor::toggleBypassCompare()
+bool CorvelProcessor::flipBypassCompare()
 {
-    const auto starting = ! bypassCompareActive;
-
-    if (starting)
+    if (! bypassCompareActive.load())
     {
         savedLevelMatch = levelMatchEnabled.load();
-        bypassCompareActive = true;
         levelMatchEnabled.exchange (true);
-    }
-    else
-    {
-        bypassCompareActive = false;
-        levelMatchEnabled.exchange (savedLevelMatch);
+        bypassCompareActive.exchange (true);
+        setBypassWithGesture (true);
+        return true;
     }
 
+    const auto toDry = ! isBypassed();
+    setBypassWithGesture (toDry);
+    return toDry;
+}
+
+void CorvelProcessor::endBypassCompare() noexcept
+{
+    if (bypassCompareActive.exchange (false))
+        levelMatchEnabled.exchange (savedLevelMatch);
+}
+
+void CorvelProcessor::setBypassWithGesture (bool on)
+{
     bypassParameter->beginChangeGesture();
-    bypassParameter->setValueNotifyingHost (starting ? 1.0f : 0.0f);
+    bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
     bypassParameter->endChangeGesture();
-    return starting;
 }
 } // namespace corvel
