@@ -82,12 +82,19 @@ public:
     /** The product reports its processing latency here. */
     void setLatency (int samples);
 
-    /** Alt-click on the Bypass chip: bypass on with level match forced on, and back. Message
-        thread; returns the new compare state. */
-    bool toggleBypassCompare();
+    /** Alt-click on the Bypass chip, a compare at equal loudness. The first starts the compare on
+        the dry side: bypass on, level match forced on, and the processed signal still computed
+        unheard so the match keeps measuring. Each further one flips between the dry signal and the
+        processed signal at the dry signal's loudness. Message thread; returns true when the dry
+        side is heard now.
+    */
+    bool flipBypassCompare();
 
-    /** The editor's Match chip ends a running bypass compare before it sets level match itself. Message thread. */
-    void clearBypassCompare() noexcept { bypassCompareActive = false; }
+    /** Ends a running compare (a plain click on Bypass or Match, a preset load, an A/B switch):
+        level match returns to what the user had set. Bypass stays as it is. Message thread. */
+    void endBypassCompare() noexcept;
+
+    bool isBypassCompareActive() const noexcept { return bypassCompareActive.load(); }
 
     /** The level-match gain in decibels that the audio thread publishes for the Match chip. */
     float getLevelMatchGainDb() const noexcept { return loudnessMatcher.gainDb.load(); }
@@ -159,11 +166,12 @@ public:
 
     LoudnessMatcher loudnessMatcher;
     std::atomic<bool> levelMatchEnabled { false };
-    /** Set between the two calls of toggleBypassCompare(); the Match chip clears it. Message thread. */
-    bool bypassCompareActive = false;
 
 private:
-    bool savedLevelMatch = false;
+    /** While set, bypassed blocks still run the product, unheard, for the level match. Written by
+        the message thread, read by the audio thread. */
+    std::atomic<bool> bypassCompareActive { false };
+    bool savedLevelMatch = false; // the user's level match from before the compare; message thread
 
     int latencySamples = 0;
 
@@ -177,6 +185,10 @@ private:
     std::atomic<bool> resetRequested { false };
     int samplesSinceFirstBlock = 1 << 30;
     int productDryStart = 0;
+    /** How much of the product's own dry the dry signal carries at most: it follows the wet gain
+        down while bypass comes on, so the hand-over to the plain delayed input is complete when
+        the ramp ends, and climbs back at the fade-in's pace when bypass goes off again. */
+    float productDryShare = 1.0f;
     bool jumpRamps = true;
     int wetMuteSamples = 0;
     bool latencyTracking = false;
@@ -213,11 +225,16 @@ private:
                         int numCh, int numSamples, bool bypassed);
     void followLatencyChange (int latencyBefore, bool mutedForLatency) noexcept;
     void crossfadeToProductDry (int numCh, int numSamples) noexcept;
-    void mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed) noexcept;
+    void mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed,
+                       bool withProductDry) noexcept;
     void processBypassed (juce::AudioBuffer<float>& main, int numCh);
     void applyDelta (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void rememberBlockEnd (const juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
+    void setBypassWithGesture (bool on);
+
+    /** A preset load, the default or init load or an A/B switch begins (ScopedUndoTransaction). */
+    void settingsReplacementBegins() noexcept { endBypassCompare(); }
 
     // Gestures from the message thread become undo transactions; see the .cpp.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;

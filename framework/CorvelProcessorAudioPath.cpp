@@ -1,7 +1,7 @@
 // The audio path of the framework processor: preparation, the block with its bypass, delta,
 // level match and declick around the product's processing, latency reporting and the bypass
-// compare. Everything here except prepareToPlay, setLatency from prepareDsp and
-// toggleBypassCompare runs on the audio thread, which never locks or allocates.
+// compare. Everything here except prepareToPlay, setLatency from prepareDsp and the bypass
+// compare's calls runs on the audio thread, which never locks or allocates.
 
 #include "framework/Clock.h"
 #include "framework/CorvelProcessor.h"
@@ -193,7 +193,9 @@ try
 
     updateBypassTarget (bypassed);
 
-    if (wetGain.isSmoothing() || wetGain.getTargetValue() != 0.0f)
+    // During a compare the bypassed side keeps the product running, unheard, so the level match
+    // measures on and the processed side returns matched and without a latency mute.
+    if (wetGain.isSmoothing() || wetGain.getTargetValue() != 0.0f || bypassCompareActive.load())
         processActive (main, sidechain, numCh, numSamples, bypassed);
     else
         processBypassed (main, numCh);
@@ -356,17 +358,24 @@ void CorvelProcessor::processActive (juce::AudioBuffer<float>& main, juce::Audio
     {
         samplesSinceFirstBlock = 0;
         productDryStart = wetMuteSamples;
+        productDryShare = 1.0f; // the fade-in from the plain delayed input governs from here
     }
 
-    if (copyDrySignal (productDry, numCh, numSamples))
+    const auto withProductDry = copyDrySignal (productDry, numCh, numSamples);
+
+    if (withProductDry)
         crossfadeToProductDry (numCh, numSamples);
 
     samplesSinceFirstBlock = (int) juce::jmin ((juce::int64) samplesSinceFirstBlockCeiling,
                                                (juce::int64) samplesSinceFirstBlock + numSamples);
 
-    loudnessMatcher.process (dryBuffer, main, numCh, numSamples, levelMatchEnabled.load());
+    // The match levels to the loudness of what bypass plays, the plainly delayed input. Where the
+    // processed signal is not heard (the dry side of a compare) its gain may follow the measurement
+    // at once, so the processed side returns matched.
+    const auto processedUnheard = ! wetGain.isSmoothing() && wetGain.getCurrentValue() <= 0.0f && wetFadeRemaining <= 0;
+    loudnessMatcher.process (dryBuffer, main, numCh, numSamples, levelMatchEnabled.load(), ! processedUnheard);
 
-    mixWetAndDry (main, numCh, numSamples, bypassed);
+    mixWetAndDry (main, numCh, numSamples, bypassed, withProductDry);
 
     if (latencyTracking)
     {
@@ -415,32 +424,46 @@ void CorvelProcessor::followLatencyChange (int latencyBefore, bool mutedForLaten
     }
 }
 
+// Writes the crossfade into `productDry`: `dryBuffer` keeps the plain delayed input, which the
+// level match measures and the mix hands back to while bypass comes on.
 void CorvelProcessor::crossfadeToProductDry (int numCh, int numSamples) noexcept
 {
     const auto channels = juce::jmin (numCh, productDry.getNumChannels());
     const auto start = (juce::int64) samplesSinceFirstBlock - productDryStart;
 
+    if (start >= productDryFadeSamples)
+        return; // faded in: the product's dry alone, exactly
+
     for (int channel = 0; channel < channels; ++channel)
     {
-        auto* dry = dryBuffer.getWritePointer (channel);
-        const auto* own = productDry.getReadPointer (channel);
+        const auto* dry = dryBuffer.getReadPointer (channel);
+        auto* own = productDry.getWritePointer (channel);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < numSamples && start + i < productDryFadeSamples; ++i)
         {
             const auto k = start + i;
-
-            if (k >= productDryFadeSamples)
-                dry[i] = own[i];   // the faded-in end of the crossfade, exactly
-            else if (k > 0)
-                dry[i] += ((float) k / (float) productDryFadeSamples) * (own[i] - dry[i]);
+            own[i] = k > 0 ? dry[i] + ((float) k / (float) productDryFadeSamples) * (own[i] - dry[i]) : dry[i];
         }
     }
 }
 
-void CorvelProcessor::mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed) noexcept
+void CorvelProcessor::mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, int numSamples, bool bypassed,
+                                    bool withProductDry) noexcept
 {
-    if (! wetGain.isSmoothing() && wetFadeRemaining <= 0)
-        return;   // the processed signal is fully in and stays unchanged
+    const auto channels = juce::jmin (numCh, productDry.getNumChannels());
+
+    if (! wetGain.isSmoothing() && wetFadeRemaining <= 0 && wetGain.getCurrentValue() >= 1.0f
+        && productDryShare >= 1.0f)
+    {
+        // The processed signal is fully in and stays unchanged; delta takes the product's dry.
+        if (withProductDry)
+            for (int channel = 0; channel < channels; ++channel)
+                dryBuffer.copyFrom (channel, 0, productDry, channel, 0, numSamples);
+
+        return;
+    }
+
+    constexpr auto shareStep = 1.0f / (float) productDryFadeSamples;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -467,6 +490,22 @@ void CorvelProcessor::mixWetAndDry (juce::AudioBuffer<float>& main, int numCh, i
         else
         {
             g = wetGain.getNextValue();
+        }
+
+        if (withProductDry)
+        {
+            // The dry that the processed signal fades into must be, once it is alone, the plain
+            // delayed input that the bypassed blocks play: the product's dry lacks what its
+            // filters took, and a step of that would be left where the bypassed path takes over.
+            productDryShare = bypassed ? juce::jmin (productDryShare, g)
+                                       : juce::jmin (1.0f, productDryShare + shareStep);
+
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                auto* dry = dryBuffer.getWritePointer (channel);
+                const auto own = productDry.getSample (channel, i);
+                dry[i] = productDryShare >= 1.0f ? own : dry[i] + productDryShare * (own - dry[i]);
+            }
         }
 
         for (int channel = 0; channel < numCh; ++channel)
@@ -596,25 +635,32 @@ void CorvelProcessor::setLatency (int samples)
 }
 
 //==============================================================================
-bool CorvelProcessor::toggleBypassCompare()
+bool CorvelProcessor::flipBypassCompare()
 {
-    const auto starting = ! bypassCompareActive;
-
-    if (starting)
+    if (! bypassCompareActive.load())
     {
         savedLevelMatch = levelMatchEnabled.load();
-        bypassCompareActive = true;
         levelMatchEnabled.exchange (true);
-    }
-    else
-    {
-        bypassCompareActive = false;
-        levelMatchEnabled.exchange (savedLevelMatch);
+        bypassCompareActive.exchange (true);
+        setBypassWithGesture (true);
+        return true;
     }
 
+    const auto toDry = ! isBypassed();
+    setBypassWithGesture (toDry);
+    return toDry;
+}
+
+void CorvelProcessor::endBypassCompare() noexcept
+{
+    if (bypassCompareActive.exchange (false))
+        levelMatchEnabled.exchange (savedLevelMatch);
+}
+
+void CorvelProcessor::setBypassWithGesture (bool on)
+{
     bypassParameter->beginChangeGesture();
-    bypassParameter->setValueNotifyingHost (starting ? 1.0f : 0.0f);
+    bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
     bypassParameter->endChangeGesture();
-    return starting;
 }
 } // namespace corvel

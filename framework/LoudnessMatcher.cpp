@@ -44,7 +44,7 @@ void LoudnessMatcher::reset() noexcept
 }
 
 void LoudnessMatcher::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed,
-                               int numChannels, int numSamples, bool enabled) noexcept
+                               int numChannels, int numSamples, bool enabled, bool processedHeard) noexcept
 {
     const auto channels = juce::jmin (numChannels, KWeightingFilter::maxChannels,
                                       dry.getNumChannels(), processed.getNumChannels());
@@ -94,7 +94,10 @@ void LoudnessMatcher::process (const juce::AudioBuffer<float>& dry, juce::AudioB
                 finishBlock();
         }
 
-        currentGain += (targetGain - currentGain) * smoothing;
+        if (processedHeard)
+            currentGain += (targetGain - currentGain) * smoothing;
+        else
+            currentGain = targetGain;
         const auto gain = (float) currentGain;
 
         for (int channel = 0; channel < channels; ++channel)

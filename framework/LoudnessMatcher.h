@@ -29,9 +29,11 @@ public:
 
     /** Audio thread, once per processed block: measures both signals and, while enabled (or while
         the gain is still gliding back to unity), scales up to two channels of `processed`.
+        While `processed` is not heard (the dry side of a bypass compare) the gain takes each new
+        estimate at once instead of gliding there, so the processed side returns matched.
     */
-    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed,
-                  int numChannels, int numSamples, bool enabled) noexcept;
+    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& processed, int numChannels,
+                  int numSamples, bool enabled, bool processedHeard = true) noexcept;
 
     double getCurrentGain() const noexcept { return currentGain; }
     double getTargetGain() const noexcept { return targetGain; }

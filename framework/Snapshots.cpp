@@ -238,12 +238,18 @@ ScopedUndoTransaction::ScopedUndoTransaction (juce::AudioProcessorValueTreeState
                                               juce::UndoManager* undoManager,
                                               const juce::String& name)
 {
+    auto* processor = dynamic_cast<CorvelProcessor*> (&state.processor);
+
+    // The settings a bypass compare was comparing are being replaced.
+    if (processor != nullptr)
+        processor->settingsReplacementBegins();
+
     if (undoManager == nullptr)
         return;
 
     undoManager->beginNewTransaction (name);
 
-    if (auto* processor = dynamic_cast<CorvelProcessor*> (&state.processor))
+    if (processor != nullptr)
     {
         heldTransactions = &processor->heldUndoTransactions;
         ++*heldTransactions;

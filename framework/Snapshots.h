@@ -63,10 +63,11 @@ namespace autoRelease
 
 //==============================================================================
 /** Begins a named undo transaction that every parameter gesture made while this object lives joins,
-    so a preset load or an A/B switch is one undo step however many parameters it moves.
+    so a preset load or an A/B switch is one undo step however many parameters it moves. Since the
+    settings are being replaced as a whole, it also ends the processor's bypass compare.
 
     Without this, the processor's gesture listener would begin a fresh, unnamed transaction at each
-    parameter's gesture. Does nothing when there is no undo manager.
+    parameter's gesture. Without an undo manager it only ends the compare.
 */
 class ScopedUndoTransaction
 {

@@ -195,6 +195,10 @@ CorvelEditor::CorvelEditor (CorvelProcessor& p, const juce::String& shortName, A
     bypassChip.alert = true;
     corvel::setHelpText (bypassChip, "Bypass: effect off, no clicks. Alt-click = A/B at equal loudness (Match)");
     bypassChip.onAltClick = [this] { bypassAltClicked(); };
+    bypassChip.onToggle = [this] (bool)
+    {
+        bypassToggled();
+    };
     footer.addItem (&bypassChip, bypassChipWidth);
 
     corvel::setHelpText (deltaChip, "Delta: listen to what the effect adds or removes (wet minus dry)");
@@ -357,7 +361,13 @@ void CorvelEditor::refreshMatchChip()
 
 void CorvelEditor::bypassAltClicked()
 {
-    processor.toggleBypassCompare();
+    processor.flipBypassCompare();
+    refreshMatchChip();
+}
+
+void CorvelEditor::bypassToggled()
+{
+    processor.endBypassCompare();
     refreshMatchChip();
 }
 
@@ -368,8 +378,12 @@ void CorvelEditor::deltaToggled (bool on)
 
 void CorvelEditor::matchToggled (bool on)
 {
-    processor.clearBypassCompare();
-    processor.levelMatchEnabled.exchange (on);
+    // A click during a compare only ends it: level match returns to the user's own setting.
+    if (processor.isBypassCompareActive())
+        processor.endBypassCompare();
+    else
+        processor.levelMatchEnabled.exchange (on);
+
     refreshMatchChip();
 }
 

@@ -158,6 +158,7 @@ private:
     bool setupFinished = false;
 
     void bypassAltClicked();
+    void bypassToggled();
     void deltaToggled (bool on);
     void matchToggled (bool on);
     void skinChosen (Skin skin);

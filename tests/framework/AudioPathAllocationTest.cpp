@@ -57,6 +57,13 @@ TEST (AudioPathAllocation, NoBlockWithinThePreparedSizeAllocates)
     rig.processor.deltaEnabled = true;
     rig.processor.levelMatchEnabled = true;
     blocks (120);                          // past the level match's first estimate
+    rig.processor.flipBypassCompare();     // a compare: the dry side runs the product unheard
+    blocks (120);
+    rig.processor.flipBypassCompare();
+    blocks (8);
+    rig.processor.flipBypassCompare();
+    blocks (8);
+    rig.processor.endBypassCompare();
     rig.setBypass (true);
     blocks (8);
     rig.set ("delay", 300.0f);             // retargets the dry delay while bypassed

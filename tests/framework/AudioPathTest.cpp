@@ -1,4 +1,5 @@
 #include "AudioPathHarness.h"
+#include "framework/KWeightingFilter.h"
 
 #include <cmath>
 
@@ -491,20 +492,107 @@ TEST_F (AudioPath, OneNonFiniteProductSampleNeverSticksInTheLevelMatch)
             ASSERT_EQ (plain.channel[c][i], plainInput.channel[c][i - latency] * productGain) << c << ", " << i;
 }
 
-TEST_F (AudioPath, BypassCompareForcesLevelMatchAndRestoresIt)
+/** The BS.1770 loudness of samples [from, to) of both channels, in LUFS. */
+double kWeightedLoudness (const Stereo& signal, int from, int to)
 {
+    corvel::KWeightingFilter filter;
+    filter.prepare (rate);
+    double energy = 0.0;
+
+    for (int i = 0; i < to; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto weighted = filter.processSample (c, (double) signal.channel[c][(size_t) i]);
+
+            if (i >= from)
+                energy += weighted * weighted;
+        }
+    }
+
+    return -0.691 + 10.0 * std::log10 (energy / (to - from));
+}
+
+TEST_F (AudioPath, AltClickComparesTheDrySignalWithTheProcessedSignalAtTheDrysLoudness)
+{
+    set ("gain", 11.0f);
     prepare();
-    EXPECT_TRUE (processor.toggleBypassCompare());
-    EXPECT_TRUE (processor.getBypassParameter()->getValue() > 0.5f);
+    process (Stereo::noise ((int) rate, 1), block);
+
+    // The dry side: the processed signal is computed, not heard, and measured all along.
+    EXPECT_TRUE (processor.flipBypassCompare());
     EXPECT_TRUE (processor.levelMatchEnabled);
+    const auto callsBefore = processor.processCalls;
+    const auto dryInput = Stereo::noise ((int) rate, 2);
+    const auto dry = process (dryInput, block);
+    EXPECT_EQ (processor.processCalls - callsBefore, (int) rate / block + 1);
 
-    EXPECT_FALSE (processor.toggleBypassCompare());
-    EXPECT_FALSE (processor.getBypassParameter()->getValue() > 0.5f);
-    EXPECT_FALSE (processor.levelMatchEnabled);
+    for (int c = 0; c < 2; ++c)
+        for (int i = bypassRamp + latency; i < dry.size(); ++i)
+            ASSERT_EQ (dry.channel[c][(size_t) i], dryInput.channel[c][(size_t) (i - latency)]) << c << ", " << i;
 
-    processor.levelMatchEnabled = true;
-    EXPECT_TRUE (processor.toggleBypassCompare());
-    EXPECT_FALSE (processor.toggleBypassCompare());
-    EXPECT_TRUE (processor.levelMatchEnabled) << "the flag as it was before the compare";
+    // The processed side comes back matched at once, not half a second later.
+    EXPECT_FALSE (processor.flipBypassCompare());
+    EXPECT_TRUE (processor.levelMatchEnabled);
+    const auto input = Stereo::noise ((int) rate / 2, 3);
+    const auto processed = process (input, block);
+    const auto measured = [&] (const Stereo& signal, int offset)
+    {
+        return kWeightedLoudness (signal, bypassRamp + offset, input.size() - latency + offset);
+    };
+    EXPECT_NEAR (measured (processed, latency), measured (input, 0), 0.5);
+
+    EXPECT_TRUE (processor.flipBypassCompare()) << "a third Alt-click is the dry side again";
+    EXPECT_TRUE (processor.isBypassCompareActive());
+}
+
+TEST_F (AudioPath, TheCompareEndsWithAPlainClickAPresetLoadOrAnABSwitchAndLevelMatchReturns)
+{
+    struct Case
+    {
+        const char* name;
+        void (*end) (corvel::CorvelProcessor&);
+    };
+
+    const Case cases[] {
+        { "plain click",
+          [] (corvel::CorvelProcessor& p)
+          {
+              p.endBypassCompare();
+          } },
+        { "preset load",
+          [] (corvel::CorvelProcessor& p)
+          {
+              p.presetManager.loadInit();
+          } },
+        { "A/B switch",
+          [] (corvel::CorvelProcessor& p)
+          {
+              p.abCompare.select (1 - p.abCompare.getActive());
+          } },
+    };
+
+    prepare();
+
+    for (const auto userMatch : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            processor.levelMatchEnabled = userMatch;
+            setBypass (false);
+            processor.flipBypassCompare();
+            processor.flipBypassCompare();
+            ASSERT_TRUE (processor.levelMatchEnabled) << c.name;
+
+            c.end (processor);
+            EXPECT_FALSE (processor.isBypassCompareActive()) << c.name;
+            EXPECT_EQ (processor.levelMatchEnabled.load(), userMatch) << c.name;
+            EXPECT_LT (processor.getBypassParameter()->getValue(), 0.5f) << c.name << ": bypass stays as it was";
+
+            processor.levelMatchEnabled = ! userMatch;
+            processor.endBypassCompare();
+            EXPECT_EQ (processor.levelMatchEnabled.load(), ! userMatch) << c.name << ": no compare left to end";
+        }
+    }
 }
 } // namespace

@@ -168,19 +168,39 @@ TEST_F (EditorBase, ChipsDriveTheProcessorsFlags)
     EXPECT_TRUE (processor.levelMatchEnabled.load());
 }
 
-TEST_F (EditorBase, AltClickOnBypassComparesAtEqualLoudnessAndRefreshesMatchAtOnce)
+TEST_F (EditorBase, AltClickOnBypassFlipsACompareThatAPlainClickOnEitherChipEnds)
 {
     auto& e = open();
-    test::click (e.getBypassChip(), juce::ModifierKeys::altModifier);
+    const auto bypassed = [this]
+    {
+        return processor.getBypassParameter()->getValue() > 0.5f;
+    };
+    const auto altClickBypass = [&e]
+    {
+        test::click (e.getBypassChip(), juce::ModifierKeys::altModifier);
+    };
 
-    EXPECT_GT (processor.getBypassParameter()->getValue(), 0.5f);
-    EXPECT_TRUE (processor.levelMatchEnabled.load());
-    EXPECT_TRUE (e.getMatchChip().on);
+    altClickBypass();
+    EXPECT_TRUE (bypassed());
+    EXPECT_TRUE (e.getMatchChip().on) << "refreshed at once";
     EXPECT_EQ (e.getMatchChip().getText(), "Match 0.0");
 
-    test::click (e.getMatchChip()); // ends the compare: a later Alt-click starts a new one
-    test::click (e.getBypassChip(), juce::ModifierKeys::altModifier);
-    EXPECT_TRUE (processor.levelMatchEnabled.load());
+    altClickBypass();
+    EXPECT_FALSE (bypassed());
+    EXPECT_TRUE (e.getMatchChip().on) << "the processed side is heard matched";
+
+    test::click (e.getMatchChip());
+    EXPECT_FALSE (processor.isBypassCompareActive());
+    EXPECT_FALSE (processor.levelMatchEnabled.load()) << "level match as the user had it";
+    EXPECT_FALSE (e.getMatchChip().on);
+    EXPECT_EQ (e.getMatchChip().getText(), "Match");
+    EXPECT_FALSE (bypassed());
+
+    altClickBypass();
+    test::click (e.getBypassChip());
+    EXPECT_FALSE (processor.isBypassCompareActive());
+    EXPECT_FALSE (bypassed()) << "the plain click still switches bypass";
+    EXPECT_FALSE (e.getMatchChip().on);
 }
 
 TEST_F (EditorBase, ChipsCarryTheirHelpTexts)
