@@ -257,6 +257,25 @@ void openEditor (benchmark::State& state)
                     + (baked != nullptr ? ", baked images" : ", rendered"));
 }
 
+/** Decoding the baked images an editor's first frame takes in one finish: its plates and the screen's backdrop. */
+void decodeBakedImages (benchmark::State& state)
+{
+    const ProvidedBakedImages baked;
+    const auto& pack = corvel::mirel::bakedImages();
+    const auto finish = " finish " + juce::String (state.range (0)) + " ";
+    juce::StringArray keys;
+
+    for (const auto& key : pack.getKeys())
+        if (! key.startsWith ("plate ") || key.contains (finish))
+            keys.add (key);
+
+    for (auto _ : state)
+        for (const auto& key : keys)
+            benchmark::DoNotOptimize (pack.find (key).getPixelData());
+
+    state.SetLabel (std::to_string (keys.size()) + " images, finish " + std::to_string (state.range (0)));
+}
+
 /** The frame after the finish changed, to a finish this process has not rendered, from an editor that shows the
     other one (so what it rendered for that one is at hand, as it is in use); with or without the baked images. */
 void finishChange (benchmark::State& state)
@@ -381,6 +400,7 @@ void idleFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (openEditor)->ArgsProduct ({ { 100, 200 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (decodeBakedImages)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (finishChange)->ArgsProduct ({ { 100, 200 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (settledResize)->Args ({ 100, 150 })->Args ({ 100, 250 })->Args ({ 200, 150 })->Unit (benchmark::kMillisecond);
 BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);

@@ -65,8 +65,12 @@ std::mutex recorderLock;
 std::function<void (const juce::String&, const juce::Image&)> imageRecorder;
 } // namespace
 
-juce::MemoryBlock BakedImages::pack (const std::vector<Entry>& entries)
+juce::MemoryBlock BakedImages::pack (std::vector<Entry> entries)
 {
+    // In the order of their keys, whatever order they were rendered in: the same images give the same pack.
+    std::sort (entries.begin(), entries.end(),
+               [] (const Entry& a, const Entry& b) { return a.key.compare (b.key) < 0; });
+
     juce::MemoryOutputStream out;
     out.write (packTag, sizeof (packTag));
     out.writeInt (packVersion);

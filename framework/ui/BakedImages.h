@@ -25,8 +25,8 @@ public:
         juce::Image image;
     };
 
-    /** Packs images under their keys. */
-    static juce::MemoryBlock pack (const std::vector<Entry>& entries);
+    /** Packs images under their keys, in the order of the keys: the same images give the same bytes. */
+    static juce::MemoryBlock pack (std::vector<Entry> entries);
 
     BakedImages() = default;
 

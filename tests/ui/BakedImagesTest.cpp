@@ -40,9 +40,10 @@ TEST_F (BakedImagesTest, PackedImagesComeBackPixelForPixelUnderTheirKeys)
     const auto pack = BakedImages::pack (images);
     const BakedImages baked (pack.getData(), pack.getSize());
 
-    juce::StringArray keys { "plate 1", "backdrop" };
-    keys.add (juce::String::fromUTF8 ("mask \xc3\xa9"));
+    // In the order of their keys, whatever the order they came in: the same images always give the same bytes.
+    juce::StringArray keys { "backdrop", juce::String::fromUTF8 ("mask \xc3\xa9"), "plate 1" };
     EXPECT_EQ (baked.getKeys(), keys);
+    EXPECT_EQ (BakedImages::pack ({ images[2], images[0], images[1] }), pack);
 
     for (const auto& entry : images)
     {

@@ -66,41 +66,49 @@ std::vector<BakedImages::Entry> renderEditorImages()
     return rendered;
 }
 
-/** The pack as a string literal in lines of hex escapes: the compiler reads these far quicker than a list of
-    numbers. */
+/** The pack as an array of bytes, which every compiler takes at any length (a string literal has a limit of 64 kB
+    on some). */
 juce::String sourceCarrying (const juce::MemoryBlock& pack)
 {
-    static constexpr int bytesPerLine = 64;
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr size_t bytesPerLine = 32;
 
     juce::MemoryOutputStream out;
     out << "// Written by the image baker while the plug-in was built: the images its editor renders, packed.\n\n"
            "#include \"framework/ui/BakedImages.h\"\n\n"
            "namespace\n{\n"
-           "alignas (16) const char pack[] =\n";
+           "alignas (16) const unsigned char pack[] = {\n";
 
     const auto* bytes = static_cast<const juce::uint8*> (pack.getData());
 
     for (size_t i = 0; i < pack.getSize(); i += bytesPerLine)
     {
-        out << "    \"";
+        juce::String line;
 
         for (size_t j = i; j < juce::jmin (pack.getSize(), i + bytesPerLine); ++j)
-        {
-            const char escape[] { '\\', 'x', digits[bytes[j] >> 4], digits[bytes[j] & 15] };
-            out.write (escape, sizeof (escape));
-        }
+            line << static_cast<int> (bytes[j]) << ",";
 
-        out << "\"\n";
+        out << line << "\n";
     }
 
-    out << "    \"\";\n\n"
+    out << "};\n\n"
            "struct Provider\n{\n"
-           "    Provider() { corvel::mirel::provideBakedImages (pack, sizeof (pack) - 1); }\n"
+           "    Provider() { corvel::mirel::provideBakedImages (pack, sizeof (pack)); }\n"
            "} provider;\n"
            "} // namespace\n";
 
     return out.toString();
+}
+
+/** Writes the bytes unless the file holds them already: an unchanged pack leaves its files untouched, so the build
+    compiles nothing again. */
+bool writeIfChanged (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock existing;
+
+    if (file.existsAsFile() && file.loadFileAsData (existing) && existing == bytes)
+        return true;
+
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 } // namespace
 
@@ -125,8 +133,10 @@ int main (int argc, char* argv[])
     const juce::File packFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const juce::File sourceFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
-    if (! packFile.replaceWithData (pack.getData(), pack.getSize())
-        || ! sourceFile.replaceWithText (sourceCarrying (pack), false, false, "\n"))
+    const auto source = sourceCarrying (pack).toStdString();
+
+    if (! writeIfChanged (packFile, pack)
+        || ! writeIfChanged (sourceFile, juce::MemoryBlock (source.data(), source.size())))
     {
         std::cerr << "ImageBaker: could not write " << packFile.getFullPathName() << " or "
                   << sourceFile.getFullPathName() << "\n";
