@@ -184,22 +184,59 @@ juce::Rectangle<float> ScreenModel::beadBounds() const noexcept
     return juce::Rectangle<float> (2.0f * beadExtent, 2.0f * beadExtent).withCentre (beadPosition());
 }
 
-juce::Rectangle<float> ScreenModel::rangeLabelBox (float textWidth) const noexcept
+bool ScreenModel::readoutFlipped() const noexcept
+{
+    return beadPosition().x + readoutGap + readoutWidth > width;
+}
+
+juce::Rectangle<float> ScreenModel::readoutBox() const noexcept
+{
+    const auto bead = beadPosition();
+    const auto left = readoutFlipped() ? bead.x - readoutGap - readoutWidth : bead.x + readoutGap;
+    return { left, bead.y - readoutRise, readoutWidth, readoutHeight };
+}
+
+juce::Rectangle<float> ScreenModel::readoutTextBox (float textWidth) const noexcept
+{
+    const auto box = readoutBox();
+    const auto w = std::clamp (textWidth, 0.0f, readoutWidth);
+    return readoutFlipped() ? box.withLeft (box.getRight() - w) : box.withWidth (w);
+}
+
+juce::Rectangle<float> ScreenModel::rangeLabelBox (float textWidth, float readoutTextWidth) const noexcept
 {
     const auto [low, high] = modulationRange();
     const auto middle = xForFrequency (std::sqrt (low * high));
     const auto textWidthPadded = textWidth + 2.0f * labelPadding;
-    const juce::Rectangle<float> text { middle - textWidthPadded / 2.0f, rangeLabelTop, textWidthPadded,
-                                        rangeLabelHeight };
+    const juce::Rectangle<float> centred { middle - textWidthPadded / 2.0f, rangeLabelTop, textWidthPadded,
+                                           rangeLabelHeight };
     const auto bead = beadBounds();
+    const auto readout = readoutTextBox (readoutTextWidth);
+    const auto clear = [&] (juce::Rectangle<float> box)
+    {
+        return ! box.intersects (bead) && ! box.intersects (readout);
+    };
+    const auto inside = [this] (juce::Rectangle<float> box)
+    {
+        return box.getX() >= 0.0f && box.getRight() <= width;
+    };
 
-    if (! text.intersects (bead))
-        return text;
+    // Beside the bead, right first, as the text reads on from the bead; then past the readout on its side.
+    const juce::Rectangle<float> candidates[] { centred, centred.withX (bead.getRight()),
+                                                centred.withRightX (bead.getX()),
+                                                readoutFlipped() ? centred.withRightX (readout.getX())
+                                                                 : centred.withX (readout.getRight()) };
 
-    // Beside the bead, where the display has room: right first, as the text reads on from the bead.
-    const auto toRight = text.withX (bead.getRight());
-    const auto toLeft = text.withRightX (bead.getX());
-    return toRight.getRight() <= width || toLeft.getX() < 0.0f ? toRight : toLeft;
+    for (const auto& box : candidates)
+        if (clear (box) && inside (box))
+            return box;
+
+    // A display too narrow for the label beside both: clear of them past the edge, where the clip cuts it.
+    for (const auto& box : candidates)
+        if (clear (box))
+            return box;
+
+    return centred;
 }
 
 std::pair<float, float> ScreenModel::modulationRange() const noexcept

@@ -64,6 +64,8 @@ struct ScreenModel
     static constexpr float beadSize = 8.0f;                         // the bead's radius
     static constexpr float beadExtent = 11.0f;                      // what the hovered bead covers around its centre
     static constexpr float rangeLabelTop = 16.0f, rangeLabelHeight = 14.0f;
+    static constexpr float readoutWidth = 130.0f, readoutHeight = 18.0f; // the readout's box beside the bead
+    static constexpr float readoutGap = 16.0f, readoutRise = 26.0f;
 
     float xForFrequency (float hz) const noexcept;
     float frequencyForX (float x) const noexcept;
@@ -87,10 +89,19 @@ struct ScreenModel
         past the display's edges: at 20 Hz and 20 kHz it sits on them. */
     juce::Rectangle<float> beadBounds() const noexcept;
 
+    /** The readout's box while the bead is hovered or dragged: right of the bead, or left of it where
+        the display has no room on the right (the text then right-aligned). */
+    juce::Rectangle<float> readoutBox() const noexcept;
+    bool readoutFlipped() const noexcept;
+
+    /** What a readout text `textWidth` wide covers in its box, as tall as the box. */
+    juce::Rectangle<float> readoutTextBox (float textWidth) const noexcept;
+
     /** The box of the modulation range's label for a text `textWidth` wide (the text centred in it):
-        under the arrow, centred on the range's geometric middle, or beside the bead, on the side with
-        room, when the bead would cover it there. */
-    juce::Rectangle<float> rangeLabelBox (float textWidth) const noexcept;
+        under the arrow, centred on the range's geometric middle, unless the bead or the readout's text
+        (`readoutWidth` wide, whether it shows or not) would cover it there. Then beside the bead, on the
+        first side with room where neither covers it, or beyond the readout. */
+    juce::Rectangle<float> rangeLabelBox (float textWidth, float readoutWidth) const noexcept;
 
     /** The lowest and highest cutoff that the envelope and the LFO can reach. */
     std::pair<float, float> modulationRange() const noexcept;

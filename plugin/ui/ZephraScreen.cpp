@@ -43,7 +43,8 @@ constexpr float analyzerFill = 0.4f, analyzerMinDb = -90.0f, analyzerMaxDb = 6.0
 const juce::Colour curveFillColour { 200, 200, 210 };
 constexpr float curveFillAlpha = 0.1f, curveThickness = 2.0f, clipMargin = 12.0f;
 constexpr int roundBead = 0;
-constexpr float readoutWidth = 130.0f, readoutHeight = 18.0f, readoutGap = 16.0f, readoutRise = 26.0f;
+constexpr float readoutSize = 13.0f, readoutAlpha = 0.95f;
+constexpr int readoutWeight = 3;
 
 // Modulation range.
 const juce::Colour bandColour { 230, 230, 236 };
@@ -86,6 +87,16 @@ juce::Path curvePath (const Curve& columns, size_t from, size_t to)
     }
 
     return path;
+}
+
+juce::String readoutText (const ScreenSnapshot& s)
+{
+    return corvel::params::frequencyText (s.cutoff) + "   " + juce::String (juce::roundToInt (s.resonance)) + " %";
+}
+
+juce::Font readoutFont()
+{
+    return corvel::condensedFont (readoutSize, readoutWeight, false);
 }
 
 juce::Font rangeLabelFont()
@@ -208,7 +219,16 @@ juce::Rectangle<float> ZephraScreen::rangeLabelBox() const
     if (displayArea.isEmpty() || ! m.showsModulationRange())
         return {};
 
-    return m.rangeLabelBox (juce::GlyphArrangement::getStringWidth (rangeLabelFont(), rangeLabel (snapshot)));
+    return m.rangeLabelBox (juce::GlyphArrangement::getStringWidth (rangeLabelFont(), rangeLabel (snapshot)),
+                            juce::GlyphArrangement::getStringWidth (readoutFont(), readoutText (snapshot)));
+}
+
+juce::Rectangle<float> ZephraScreen::readoutTextBox() const
+{
+    if (displayArea.isEmpty())
+        return {};
+
+    return model().readoutTextBox (juce::GlyphArrangement::getStringWidth (readoutFont(), readoutText (snapshot)));
 }
 
 void ZephraScreen::setDisplayArea (juce::Rectangle<int> area)
@@ -533,17 +553,10 @@ void ZephraScreen::paintLive (juce::Graphics& g)
         corvel::mirel::strokeEngraved (g, path, curveThickness);
 
         if (hover || dragging)
-        {
-            const auto bead = m.beadPosition();
-            const auto text = corvel::params::frequencyText (snapshot.cutoff) + "   "
-                            + juce::String (juce::roundToInt (snapshot.resonance)) + " %";
-            const auto flip = bead.x + readoutGap + readoutWidth > m.width;
-            const auto left = flip ? bead.x - readoutGap - readoutWidth : bead.x + readoutGap;
-            corvel::mirel::drawScreenText (g, text, { left, bead.y - readoutRise, readoutWidth, readoutHeight }, 0.95f,
-                                           13.0f,
-                                           flip ? juce::Justification::centredRight : juce::Justification::centredLeft,
-                                           3);
-        }
+            corvel::mirel::drawScreenText (g, readoutText (snapshot), m.readoutBox(), readoutAlpha, readoutSize,
+                                           m.readoutFlipped() ? juce::Justification::centredRight
+                                                              : juce::Justification::centredLeft,
+                                           readoutWeight);
     }
 
     // The bead is the screen's main handle: at 20 Hz and 20 kHz it sits on the display's edge and is

@@ -66,6 +66,9 @@ public:
 
     /** Where the range's label is drawn, in display coordinates (empty while no range shows). */
     juce::Rectangle<float> rangeLabelBox() const;
+
+    /** What the readout's text covers while the bead is hovered or dragged, in display coordinates. */
+    juce::Rectangle<float> readoutTextBox() const;
     float getHintOpacity() const noexcept { return hintOpacity.current; }
     bool isBeadHovered() const noexcept { return hover; }
     bool isDragging() const noexcept { return dragging; }

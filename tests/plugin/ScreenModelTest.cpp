@@ -249,7 +249,7 @@ TEST (ScreenModel, TheRangeLabelStaysClearOfTheBead)
         s.type = c.type;
         s.resonance = c.resonance;
         const auto model = baseModel (s);
-        const auto box = model.rangeLabelBox (20.0f);
+        const auto box = model.rangeLabelBox (20.0f, 80.0f);
         const auto bead = model.beadBounds();
         const auto [low, high] = model.modulationRange();
 

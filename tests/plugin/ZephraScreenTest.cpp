@@ -405,6 +405,35 @@ TEST_F (ScreenFixture, TheRangeLabelIsNotCoveredByTheBead)
     EXPECT_GT (test::brightPixelsIn (image, (box + displayArea.getPosition().toFloat()).toNearestInt()), 5);
 }
 
+// The label beside the bead must not go under the readout that shows while the bead is hovered or dragged.
+TEST_F (ScreenFixture, TheRangeLabelAndTheReadoutNeverOverlap)
+{
+    for (const auto type : { 0.0f, 2.0f }) // the ladder's and the state-variable filter's low-pass
+        for (const auto cutoff : { 20.0f, 80.0f, 300.0f, 1000.0f, 3000.0f, 9000.0f, 20000.0f })
+            for (auto resonance = 0.0f; resonance <= 100.0f; resonance += 5.0f)
+            {
+                start ({ { "type", type },
+                         { "cutoff", cutoff },
+                         { "resonance", resonance },
+                         { "lfoDepth", 50.0f },
+                         { "envAmount", 0.0f },
+                         { "mix", 100.0f } });
+                const auto label = screen.rangeLabelBox();
+                const auto readout = screen.readoutTextBox();
+                const ScreenModel model { screen.getSnapshot(), 682.0f, 180.0f };
+                const auto where = juce::String ("type ") + juce::String (type) + ", " + juce::String (cutoff) + " Hz, "
+                                   + juce::String (resonance) + " %";
+
+                ASSERT_FALSE (label.isEmpty()) << where;
+                ASSERT_GT (readout.getWidth(), 40.0f) << where;
+                EXPECT_FALSE (label.intersects (readout))
+                    << where << ": label " << label.toString() << ", readout " << readout.toString();
+                EXPECT_FALSE (label.intersects (model.beadBounds())) << where;
+                EXPECT_GE (label.getX(), 0.0f) << where;
+                EXPECT_LE (label.getRight(), 682.0f) << where;
+            }
+}
+
 namespace
 {
 struct Screenshot
