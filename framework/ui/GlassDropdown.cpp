@@ -223,6 +223,7 @@ void GlassDropdown::paint (juce::Graphics& g)
 
     const auto textWidthLeft = juce::jmax (remaining - chevronGap, 0.0f);
     const auto [shownNumber, shownUnit] = elideToWidth (number.toUpperCase(), unit.toUpperCase(), textWidthLeft);
+    shownText = shownUnit.isEmpty() ? shownNumber : shownNumber + " " + shownUnit;
     drawValueText (g, { textX, inner.getY(), textWidthLeft, inner.getHeight() }, shownNumber, valueSize, shownUnit, m,
                    juce::Justification::centredLeft, colours::pearlBright);
 

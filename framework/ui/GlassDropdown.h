@@ -23,6 +23,10 @@ public:
 
     bool isHovered() const noexcept { return hover; }
 
+    /** The text as the last paint drew it: squeezed to fit when it is too wide, elided only where it does not
+        fit even at its smallest size. */
+    const juce::String& getShownText() const noexcept { return shownText; }
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -43,6 +47,7 @@ public:
 
 private:
     bool hover = false;
+    juce::String shownText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassDropdown)
 };

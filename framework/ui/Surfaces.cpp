@@ -66,6 +66,8 @@ constexpr float vignetteAlpha = 0.7f;
 constexpr float unitSizeRatio = 0.72f;
 constexpr int unitGap = 3;
 constexpr float smallestValueScale = 0.78f;
+constexpr float shrinkStep = 0.01f;
+constexpr int maxShrinkSteps = 24; // from the proportional step down to the smallest size
 
 // Captions.
 constexpr float captionTracking = 0.08f;
@@ -527,12 +529,20 @@ ValueTextLayout layoutValueText (float boxWidth, const juce::String& value, floa
         layout.unitFont = layout.unitFont.withExtraKerningFactor (0.0f);
         total = measure();
 
-        if (static_cast<float> (total) > boxWidth)
+        // Widths in whole pixels do not shrink in proportion with the font: after the proportional step the
+        // text is made smaller a little at a time, until it fits or has reached its smallest size.
+        const auto valueHeight = layout.valueFont.getHeight(), unitHeight = layout.unitFont.getHeight();
+        auto shrink = 1.0f;
+
+        for (int step = 0; step<maxShrinkSteps&& static_cast<float> (total)> boxWidth && shrink > smallestValueScale;
+             ++step)
         {
-            const auto shrink = juce::jmax (boxWidth / static_cast<float> (total), smallestValueScale);
-            layout.valueFont = layout.valueFont.withHeight (layout.valueFont.getHeight() * shrink);
-            layout.unitFont = layout.unitFont.withHeight (layout.unitFont.getHeight() * shrink);
-            measure();
+            const auto proportional = shrink * boxWidth / static_cast<float> (total);
+            shrink = juce::jmax (step == 0 ? proportional : juce::jmin (proportional, shrink - shrinkStep),
+                                 smallestValueScale);
+            layout.valueFont = layout.valueFont.withHeight (valueHeight * shrink);
+            layout.unitFont = layout.unitFont.withHeight (unitHeight * shrink);
+            total = measure();
         }
     }
 

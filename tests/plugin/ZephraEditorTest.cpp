@@ -297,4 +297,35 @@ TEST_F (EditorFixture, ColourMenuChangesTheFinishOutsideTheUndoHistory)
 
     EXPECT_NE (plateColours[0], plateColours[1]) << "the plates are drawn in the chosen finish";
 }
+
+// A choice too wide for its dropdown is squeezed (no tracking, then a smaller font) before anything of it is cut.
+TEST_F (EditorFixture, EveryChoiceOfBothDropdownsIsShownWhole)
+{
+    struct Dropdown
+    {
+        const char* parameter;
+        corvel::mirel::GlassDropdown& dropdown;
+    };
+    auto& plates = editor->getPlates();
+    const Dropdown dropdowns[] { { "type", plates.getTypeDropdown() }, { "lfoShape", plates.getShapeDropdown() } };
+
+    for (const auto& d : dropdowns)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (
+            engine.processor->parameters.getParameter (d.parameter));
+        ASSERT_NE (choice, nullptr);
+
+        for (int i = 0; i < choice->choices.size(); ++i)
+        {
+            engine.set (d.parameter, static_cast<float> (i));
+
+            for (const auto scale : { 1.0f, 2.0f })
+            {
+                corvel::test::paintToImage (d.dropdown, scale);
+                EXPECT_EQ (d.dropdown.getShownText(), choice->choices[i].toUpperCase())
+                    << d.parameter << " at " << scale;
+            }
+        }
+    }
+}
 } // namespace zephra
