@@ -8,6 +8,14 @@ namespace
 {
 constexpr juce::juce_wchar replacementCharacter = 0xfffd;
 
+/** Builds a line's text from its characters at once: the library's strings grow by exactly what is added, so
+    adding a long line character by character would copy it over and over. */
+juce::String textFrom (std::vector<juce::juce_wchar>& characters)
+{
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+
 bool isLineEnd (juce::juce_wchar c) noexcept
 {
     return c == '\r' || c == '\n';
@@ -87,16 +95,16 @@ TextLine decodeUtf8Line (const char* bytes, size_t size)
         && isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes), size))
         return { juce::String::fromUTF8 (bytes, static_cast<int> (size)), {} };
 
-    juce::String text;
-    text.preallocateBytes (size * 2);
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (size + 1);
 
     for (size_t i = 0; i < size; ++i)
     {
         const auto byte = static_cast<unsigned char> (bytes[i]);
-        text += juce::String::charToString (byte == 0 ? replacementCharacter : static_cast<juce::juce_wchar> (byte));
+        characters.push_back (byte == 0 ? replacementCharacter : static_cast<juce::juce_wchar> (byte));
     }
 
-    return { text, juce::MemoryBlock (bytes, size) };
+    return { textFrom (characters), juce::MemoryBlock (bytes, size) };
 }
 
 std::vector<TextLine> decodeUtf8 (const char* bytes, size_t size)
@@ -110,7 +118,8 @@ std::vector<TextLine> decodeUtf8 (const char* bytes, size_t size)
 /** UTF-16 code units to text; a lone surrogate reads as U+FFFD. */
 juce::String decodeUtf16Line (const char16_t* units, size_t count)
 {
-    juce::String text;
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (count + 1);
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -122,10 +131,10 @@ juce::String decodeUtf16Line (const char16_t* units, size_t count)
         else if ((unit >= 0xd800 && unit < 0xe000) || unit == 0)
             character = replacementCharacter;
 
-        text += juce::String::charToString (character);
+        characters.push_back (character);
     }
 
-    return text;
+    return textFrom (characters);
 }
 
 std::vector<TextLine> decodeUtf16 (const unsigned char* bytes, size_t size, bool bigEndian)

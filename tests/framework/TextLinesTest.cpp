@@ -54,6 +54,29 @@ TEST (TextLines, DecodeWhatEditorsSave)
         EXPECT_EQ (joined (corvel::decodeTextLines (c.bytes.data(), c.bytes.size())), c.lines) << c.what;
 }
 
+// A favourites file may be one line as long as the size limit allows; reading it must cost in proportion to it.
+TEST (TextLines, AMebibyteLineReadsWhole)
+{
+    constexpr size_t length = 1 << 20;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int characters;
+    };
+    const Case cases[] {
+        { "UTF-16 LE", "\xff\xfe" + std::string (length, 'a'), (int) length / 2 },
+        { "bytes that are no text", std::string (length, '\0'), (int) length },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto lines = corvel::decodeTextLines (c.bytes.data(), c.bytes.size());
+        ASSERT_EQ (lines.size(), 1u) << c.what;
+        EXPECT_EQ (lines[0].text.length(), c.characters) << c.what;
+    }
+}
+
 TEST (TextLines, LinesThatAreNoTextAreWrittenBackAsTheyWere)
 {
     const std::string bytes = "F:Plain\n\xe9t\xe9\r\n"
