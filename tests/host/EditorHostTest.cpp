@@ -1,10 +1,13 @@
 #include "tests/support/Artefacts.h"
 #include "tests/support/DisplayLock.h"
 #include "tests/support/HostRunner.h"
+#include "tests/support/XdoTool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -125,6 +128,99 @@ TEST_F (TestBundleEditor, OpensAtTheStoredInterfaceSizeAndIsPhotographed)
             differing += image.getPixelAt (x, footerRow) != productPixel ? 1 : 0;
 
         EXPECT_GT (differing, c.width / 10) << percent;
+    }
+}
+
+/** The size xdotool sees a window at; empty when it cannot tell. */
+juce::Rectangle<int> windowSize (const juce::String& window)
+{
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (corvel::test::xdotool ({ "getwindowgeometry", "--shell", window })))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+/** Waits until a window has kept one size for a while, or the time is up; answers the size it last had. */
+juce::Rectangle<int> sizeOnceSettled (const juce::String& window, int milliseconds)
+{
+    constexpr int stepMs = 50, stillSteps = 10;
+    auto last = windowSize (window);
+    int still = 0;
+
+    for (int waited = 0; waited < milliseconds && still < stillSteps; waited += stepMs)
+    {
+        juce::Thread::sleep (stepMs);
+        const auto now = windowSize (window);
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+
+    return last;
+}
+
+TEST_F (TestBundleEditor, AWindowResizedByTheWindowManagerTakesTheSizeTheEditorSettlesOn)
+{
+    // The editor keeps its 820:620 aspect: a window made wider keeps the editor's height, one made taller its width.
+    const struct
+    {
+        int offeredWidth, offeredHeight, width, height;
+    } cases[] { { 1000, 620, 820, 620 }, { 1000, 900, 1000, 756 } };
+
+    const corvel::test::ScopedDisplayLock displayLock;
+    ASSERT_TRUE (displayLock.isHeld());
+
+    for (const auto& c : cases)
+    {
+        const auto offered = juce::String (c.offeredWidth) + "x" + juce::String (c.offeredHeight);
+        SCOPED_TRACE (offered.toStdString());
+        juce::String userFailure;
+        juce::Rectangle<int> settledOnScreen;
+
+        // The user resizes the window as the window manager lets it (a corner drag ends the same way), then
+        // closes it once it has settled; every wait has its limit, so a window that never settles fails the test.
+        std::thread user ([&]
+                          {
+                              const auto window = corvel::test::waitForEditorWindow();
+
+                              if (window.isEmpty())
+                              {
+                                  userFailure = "no editor window appeared";
+                                  return;
+                              }
+
+                              sizeOnceSettled (window, 5000);
+                              corvel::test::xdotool ({ "windowsize", window, juce::String (c.offeredWidth),
+                                                       juce::String (c.offeredHeight) });
+                              settledOnScreen = sizeOnceSettled (window, 10000);
+                              corvel::test::closeWindowAsUser (window);
+                          });
+
+        const auto run = runHost ({ bundle, "--open-editor", "30" });
+        user.join();
+        ASSERT_TRUE (userFailure.isEmpty()) << userFailure;
+        ASSERT_TRUE (run.succeeded()) << run.output;
+
+        const auto editor = run.json["editor"];
+        SCOPED_TRACE (juce::JSON::toString (editor, true).toStdString());
+        EXPECT_TRUE ((bool) editor["closedByUser"]) << "the window never settled";
+
+        // The window heard of the size it was given and fitted itself to the editor's answer.
+        const auto* fits = editor["windowFits"].getArray();
+        ASSERT_NE (fits, nullptr);
+        EXPECT_TRUE (std::any_of (fits->begin(), fits->end(), [&] (const juce::var& fit)
+                                  {
+                                      return (int) fit["offeredWidth"] == c.offeredWidth
+                                             && (int) fit["offeredHeight"] == c.offeredHeight;
+                                  }));
+
+        // The window, as the X server has it, holds exactly the editor: no strip beside or below it.
+        EXPECT_EQ ((int) editor["width"], c.width);
+        EXPECT_EQ ((int) editor["height"], c.height);
+        EXPECT_EQ ((int) editor["windowWidth"], (int) editor["width"]);
+        EXPECT_EQ ((int) editor["windowHeight"], (int) editor["height"]);
+        EXPECT_EQ (settledOnScreen.toString(), juce::Rectangle<int> (c.width, c.height).toString());
     }
 }
 } // namespace

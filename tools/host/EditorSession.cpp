@@ -9,12 +9,17 @@
 #include <functional>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 namespace corvel::host
 {
 namespace
 {
-class EditorWindow final : public juce::DocumentWindow
+/** The editor's window. It follows its editor's size, and a size the window manager gives it (the user
+    dragging its corner) is offered to the editor, whose answer the window then takes, as a DAW's does: a
+    plug-in that keeps its aspect is never left beside an empty strip. */
+class EditorWindow final : public juce::DocumentWindow,
+                           private juce::Timer
 {
 public:
     // The window reaches the desktop only once it has its content's size (see showEditor): a window put
@@ -28,6 +33,23 @@ public:
 
     void closeButtonPressed() override { closeRequested = true; }
 
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> offering (offeringSize, true);
+        juce::DocumentWindow::resized();
+
+        // The window manager's sizes arrive while JUCE answers its configure event, and a size the window
+        // set itself then would reach JUCE's idea of the window but never the X server: the window takes
+        // the size its editor settled on a moment later, once the event is over.
+        startTimer (settleDelayMs);
+    }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! offeringSize)
+            juce::DocumentWindow::childBoundsChanged (child);
+    }
+
     // JUCE hears of the window's mapping as its being brought to the front.
     void broughtToFront() override
     {
@@ -37,8 +59,49 @@ public:
             announce();
     }
 
+    /** A size the window was given and the size it took after its editor's answer. */
+    struct Fit
+    {
+        juce::Rectangle<int> from, to;
+    };
+
     bool closeRequested = false;
     std::function<void()> onFirstShown;
+    std::vector<Fit> fits; // in the order they happened
+
+private:
+    static constexpr int settleDelayMs = 50;
+    static constexpr juce::uint32 refitPauseMs = 2000;
+
+    void timerCallback() override
+    {
+        // While the user still drags the corner the window manager owns the size; the window settles
+        // once, when the corner is let go.
+        if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+            return;
+
+        stopTimer();
+        auto* content = getContentComponent();
+
+        if (content == nullptr)
+            return;
+
+        const auto offered = getBounds().withZeroOrigin();
+        const auto fitted = getContentComponentBorder().addedTo (content->getBounds()).withZeroOrigin();
+        const auto now = juce::Time::getMillisecondCounter();
+
+        // A window manager that answers the fitted size with the size it gave before (it keeps the window
+        // maximised, say) is let have it: fitting again would go back and forth for ever.
+        if (fitted == offered || (! fits.empty() && fits.back().from == offered && now - lastFitAt < refitPauseMs))
+            return;
+
+        lastFitAt = now;
+        fits.push_back ({ offered, fitted });
+        setSize (fitted.getWidth(), fitted.getHeight());
+    }
+
+    bool offeringSize = false;
+    juce::uint32 lastFitAt = 0;
 };
 
 /** Tells a scripted user which window to act on, so it need not search for it: the id is written to a
@@ -220,6 +283,25 @@ juce::var showEditor (juce::AudioPluginInstance& plugin, const EditorRequest& re
 
         o->setProperty ("width", editor->getWidth());
         o->setProperty ("height", editor->getHeight());
+
+        // What the window gives its editor, as the X server has the window: a window that disagrees with
+        // its editor shows a strip of black beside it.
+        const auto windowArea = window.getContentComponentBorder().subtractedFrom (windowSizeOnScreen (window));
+        o->setProperty ("windowWidth", windowArea.getWidth());
+        o->setProperty ("windowHeight", windowArea.getHeight());
+        juce::Array<juce::var> fits;
+
+        for (const auto& fit : window.fits)
+        {
+            auto entry = juce::var (new juce::DynamicObject());
+            entry.getDynamicObject()->setProperty ("offeredWidth", fit.from.getWidth());
+            entry.getDynamicObject()->setProperty ("offeredHeight", fit.from.getHeight());
+            entry.getDynamicObject()->setProperty ("width", fit.to.getWidth());
+            entry.getDynamicObject()->setProperty ("height", fit.to.getHeight());
+            fits.add (entry);
+        }
+
+        o->setProperty ("windowFits", fits);
         o->setProperty ("resizable", editor->isResizable());
         o->setProperty ("closedByUser", window.closeRequested);
         o->setProperty ("seconds", elapsed());

@@ -83,4 +83,19 @@ juce::Image grabFromScreen (juce::Component& component)
     XCloseDisplay (display);
     return grabErrors == 0 ? result : juce::Image();
 }
+
+juce::Rectangle<int> windowSizeOnScreen (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* display = peer != nullptr ? XOpenDisplay (nullptr) : nullptr;
+
+    if (display == nullptr)
+        return {};
+
+    XWindowAttributes attributes {};
+    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    const auto known = XGetWindowAttributes (display, window, &attributes) != 0;
+    XCloseDisplay (display);
+    return known ? juce::Rectangle<int> (attributes.width, attributes.height) : juce::Rectangle<int>();
+}
 }
