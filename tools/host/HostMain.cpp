@@ -39,7 +39,11 @@
       "state": { "bytes", "file"?, "hex" | "base64",                 // the host's blob
                  "component": { "bytes", "hex" | "base64" },         // the plug-in's own
                  "controller": { "bytes", "hex" | "base64" } },
-      "editor": { "hasEditor", "opened", "width", "height", "resizable", "closedByUser", "seconds",
+      "editor": { "hasEditor", "opened", "width", "height",
+                  "windowWidth", "windowHeight",        // the window's area, as the X server has it
+                  "windowFits": [ { "offeredWidth", "offeredHeight", "width", "height" } ],
+                                                        // the window manager's sizes and what it took
+                  "resizable", "closedByUser", "seconds",
                   "screenshots"?: [ { "seconds", "ppq"?, "blocks"?, "source", "file" } ],
                   "screenshot"?, "screenshotSource"?: "screen" | "component", "screenshotSeconds"?,
                   "screenshotStill"?: bool,   // without --play: the window had stopped changing
