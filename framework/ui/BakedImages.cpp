@@ -1,6 +1,7 @@
 #include "framework/ui/BakedImages.h"
 
 #include "framework/ui/LargeImageType.h"
+#include "framework/ui/MatchCodec.h"
 
 #include <bit>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace corvel::mirel
 namespace
 {
 constexpr char packTag[4] { 'C', 'B', 'K', 'I' };
-constexpr int packVersion = 1;
+constexpr int packVersion = 2;
 constexpr int largestSide = 1 << 15;
 
 bool isPackedFormat (int format) noexcept
@@ -88,18 +89,18 @@ juce::MemoryBlock BakedImages::pack (std::vector<Entry> entries)
         out.writeInt (image.getWidth());
         out.writeInt (image.getHeight());
 
-        juce::MemoryOutputStream rows;
-        {
-            juce::GZIPCompressorOutputStream deflated (rows, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
-            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-            const auto rowBytes = static_cast<size_t> (pixels.pixelStride * image.getWidth());
+        // The rows side by side, without the padding at the end of each.
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const auto rowBytes = static_cast<size_t> (pixels.pixelStride * image.getWidth());
+        juce::MemoryBlock rowData (rowBytes * static_cast<size_t> (image.getHeight()));
 
-            for (int y = 0; y < image.getHeight(); ++y)
-                deflated.write (pixels.getLinePointer (y), rowBytes);
-        }
+        for (int y = 0; y < image.getHeight(); ++y)
+            std::memcpy (static_cast<char*> (rowData.getData()) + rowBytes * static_cast<size_t> (y),
+                         pixels.getLinePointer (y), rowBytes);
 
-        out.writeInt (static_cast<int> (rows.getDataSize()));
-        out.write (rows.getData(), rows.getDataSize());
+        const auto rows = MatchCodec::encode (rowData.getData(), rowData.getSize());
+        out.writeInt (static_cast<int> (rows.getSize()));
+        out.write (rows.getData(), rows.getSize());
     }
 
     return out.getMemoryBlock();
@@ -162,14 +163,18 @@ juce::StringArray BakedImages::getKeys() const
 juce::Image BakedImages::decode (const Item& item)
 {
     auto image = largeImage (item.format, item.width, item.height, false);
-    juce::MemoryInputStream packed (item.data, item.size, false);
-    juce::GZIPDecompressorInputStream rows (&packed, false, juce::GZIPDecompressorInputStream::deflateFormat);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = pixels.pixelStride * item.width;
+    const auto rowBytes = static_cast<size_t> (pixels.pixelStride * item.width);
+    const auto height = static_cast<size_t> (item.height);
 
-    for (int y = 0; y < item.height; ++y)
-        if (rows.read (pixels.getLinePointer (y), rowBytes) != rowBytes)
-            return {};
+    // Straight into the image's pixels, rows side by side as packed, then each row moved out to its place
+    // (from the last, so none is overwritten before it moves) where rows are padded.
+    if (pixels.size < rowBytes * height || ! MatchCodec::decode (item.data, item.size, pixels.data, rowBytes * height))
+        return {};
+
+    if (const auto lineStride = static_cast<size_t> (pixels.lineStride); lineStride != rowBytes)
+        for (auto y = height; --y > 0;)
+            std::memmove (pixels.data + y * lineStride, pixels.data + y * rowBytes, rowBytes);
 
     return image;
 }

@@ -12,9 +12,11 @@ namespace corvel::mirel
     first time in a process copies them instead of rendering them. They are the renderer's own pixels: the build
     paints the product's editor once while recording what it renders, and packs that.
 
-    A pack is one little-endian blob: "CBKI", a version, the number of images, then for each image its key (byte
-    length and UTF-8 text), its pixel format, width and height, and the byte length of its rows deflated (raw
-    deflate, without the rows' padding) followed by them.
+    A pack is one little-endian blob: "CBKI", a version (2), the number of images, then for each image its key
+    (byte length and UTF-8 text), its pixel format, width and height, and the byte length of its rows coded
+    followed by them: the rows side by side without their padding, in the MatchCodec's code. That code is some
+    fifth larger than deflate's and decodes several times faster, and an editor's first frame waits for it. A
+    pack of another version reads as no images, as a damaged one would.
 */
 class BakedImages
 {
@@ -36,7 +38,7 @@ public:
     BakedImages (const void* data, size_t size);
 
     /** The image packed under the key, decoded into an image of its own; invalid when there is none or its pixels
-        do not inflate to the whole image.
+        do not decode to the whole image.
     */
     juce::Image find (const juce::String& key) const;
 

@@ -112,7 +112,7 @@ TEST_F (BakedImagesTest, ADamagedPackGivesOnlyWholeImagesAndNeverReadsPastItsEnd
         EXPECT_TRUE (BakedImages (changed.getData(), changed.getSize()).getKeys().isEmpty()) << offset;
     }
 
-    // Deflated rows with bytes overwritten inflate to an image or to nothing, never past the image's end.
+    // Coded rows with bytes overwritten decode to an image or to nothing, never past the image's end.
     for (size_t at = 40; at < pack.getSize(); at += 7)
     {
         auto changed = pack;
