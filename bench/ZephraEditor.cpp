@@ -185,13 +185,7 @@ struct EditorOpening
     }
 
     /** What the first editor of the process finds: nothing rendered yet. */
-    static void forgetRenderedImages()
-    {
-        corvel::mirel::ShadowCache::getInstance().clear();
-        corvel::mirel::PlateImageCache::getInstance().clear();
-        corvel::mirel::clearScreenBackdrops();
-        corvel::mirel::PictureCache::forgetSharedPictures();
-    }
+    static void forgetRenderedImages() { corvel::mirel::releaseRenderedImages(); }
 
     corvel::test::ScopedTemporaryHome home;
     juce::ScopedJuceInitialiser_GUI gui;

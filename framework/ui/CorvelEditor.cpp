@@ -4,6 +4,7 @@
 #include "framework/Settings.h"
 #include "framework/ui/Icons.h"
 #include "framework/ui/ControlHelpers.h"
+#include "framework/ui/RenderedImageBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +235,7 @@ CorvelEditor::~CorvelEditor()
         // Menus still open hold the look-and-feel that goes with the last editor; they close first.
         juce::PopupMenu::dismissAllActiveMenus();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        mirel::releaseRenderedImages();
     }
 }
 

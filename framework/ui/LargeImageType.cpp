@@ -26,8 +26,9 @@ constexpr bool mapsLargeImages = true;
  #endif
 
 constexpr size_t hugePage = size_t { 2 } << 20;
+constexpr size_t smallPage = size_t { 4 } << 10;
 
-/** Whole huge pages of zeroed memory, aligned to one, or nullptr. */
+/** Zeroed memory of a whole number of small pages, starting on a huge page's boundary, or nullptr. */
 void* mapHugePages (size_t bytes) noexcept
 {
     // Mapped one page longer and trimmed to the aligned part: the kernel gives huge pages only to aligned ranges.
@@ -59,7 +60,7 @@ public:
         const auto pixelStride = bytesPerPixel (format);
         const auto lineStride = (pixelStride * juce::jmax (1, width) + 3) & ~3;
         const auto bytes = static_cast<size_t> (lineStride) * static_cast<size_t> (juce::jmax (1, height));
-        const auto mappedBytes = (bytes + hugePage - 1) / hugePage * hugePage;
+        const auto mappedBytes = (bytes + smallPage - 1) / smallPage * smallPage;
 
         if (auto* pixels = mapHugePages (mappedBytes))
             return *new LargePixelData (format, width, height, pixelStride, lineStride,

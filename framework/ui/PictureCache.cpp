@@ -2,6 +2,7 @@
 
 #include "framework/ui/CorvelEditor.h"
 #include "framework/ui/LargeImageType.h"
+#include "framework/ui/RenderedImageBudget.h"
 
 #include <cmath>
 #include <list>
@@ -33,15 +34,13 @@ std::vector<Surface>& surfacesBeingPainted()
     return surfaces;
 }
 
-constexpr size_t sharedByteLimit = size_t { 32 } << 20;
-
 size_t imageBytes (const juce::Image& image)
 {
     return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight())
            * static_cast<size_t> (image.getFormat() == juce::Image::RGB ? 3 : 4);
 }
 
-/** The pictures every editor of the process shares, the least recently used dropped beyond the byte limit. */
+/** The pictures every editor of the process shares, the least recently used dropped when the budget is spent. */
 class SharedPictures final : private juce::DeletedAtShutdown
 {
 public:
@@ -70,11 +69,11 @@ public:
     void add (const juce::String& key, const juce::Image& image)
     {
         pictures.emplace_front (key, image);
-        bytes += imageBytes (image);
+        bytes.add (imageBytes (image));
 
-        while (bytes > sharedByteLimit && pictures.size() > 1)
+        while (RenderedImageBudget::isSpent() && pictures.size() > 1)
         {
-            bytes -= imageBytes (pictures.back().second);
+            bytes.remove (imageBytes (pictures.back().second));
             pictures.pop_back();
         }
     }
@@ -82,14 +81,14 @@ public:
     void clear()
     {
         pictures.clear();
-        bytes = 0;
+        bytes.clear();
     }
 
 private:
     SharedPictures() = default;
 
     std::list<std::pair<juce::String, juce::Image>> pictures; // most recently used first
-    size_t bytes = 0;
+    RenderedImageBudget::StoredBytes bytes;
 
     static inline SharedPictures* instance = nullptr;
 };

@@ -173,7 +173,7 @@ void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
         // A plate cleared while it rendered is not counted: it is no longer in the list.
         if (std::find (entries.begin(), entries.end(), entry) != entries.end())
         {
-            bytes += imageBytes (entry->image);
+            bytes.add (imageBytes (entry->image));
             trimLocked();
         }
     }
@@ -201,7 +201,7 @@ juce::Image PlateImageCache::get (const PlateImageKey& key)
 void PlateImageCache::trimLocked()
 {
     // The newest plate stays even alone above the limit: the editor asking for it needs it.
-    while (bytes > byteLimit && entries.size() > 1)
+    while (RenderedImageBudget::isSpent() && entries.size() > 1)
     {
         auto it = std::prev (entries.end());
 
@@ -211,7 +211,7 @@ void PlateImageCache::trimLocked()
         if (it == entries.begin())
             break;
 
-        bytes -= imageBytes ((*it)->image);
+        bytes.remove (imageBytes ((*it)->image));
         entries.erase (it);
     }
 }
@@ -220,15 +220,8 @@ void PlateImageCache::clear()
 {
     const std::scoped_lock held (lock);
     entries.clear();
-    bytes = 0;
+    bytes.clear();
     clearPlateShadowLayers();
-}
-
-void PlateImageCache::setByteLimit (size_t newLimit)
-{
-    const std::scoped_lock held (lock);
-    byteLimit = newLimit;
-    trimLocked();
 }
 
 bool PlateImageCache::isStored (const PlateImageKey& key) const
@@ -247,7 +240,7 @@ int PlateImageCache::getRenderCount() const
 size_t PlateImageCache::storedBytes() const
 {
     const std::scoped_lock held (lock);
-    return bytes;
+    return bytes.get();
 }
 
 size_t PlateImageCache::storedPlates() const

@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "framework/ui/RenderedImageBudget.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -32,14 +34,16 @@ struct PlateImageKey
     a queue and costs no more than rendering would on a single core. Workers only render into images of their own;
     they never touch a component.
 
-    Plates are kept until they hold more than the byte limit together, then the least recently used go first.
+    Plates count in the RenderedImageBudget; when it is spent, the least recently used go first.
 */
 class PlateImageCache final : private juce::DeletedAtShutdown
 {
 public:
-    static constexpr size_t defaultByteLimit = size_t { 64 } << 20;
-
     static PlateImageCache& getInstance();
+
+    /** The cache if anything made it, else nullptr: what only empties it need not start its workers. */
+    static PlateImageCache* getInstanceWithoutCreating() noexcept { return instance; }
+
     ~PlateImageCache() override;
 
     /** Starts rendering the plate on a worker unless it is stored or already on its way; returns at once. */
@@ -50,9 +54,6 @@ public:
 
     /** Forgets every stored plate (a plate still rendering is finished for those waiting on it, then dropped). */
     void clear();
-
-    /** Lowers or raises the limit; plates beyond it go at once. */
-    void setByteLimit (size_t newLimit);
 
     bool isStored (const PlateImageKey& key) const;
     size_t storedBytes() const;
@@ -76,8 +77,7 @@ private:
     mutable std::mutex lock;
     std::condition_variable finished;
     std::list<std::shared_ptr<Entry>> entries; // most recently used first
-    size_t bytes = 0;
-    size_t byteLimit = defaultByteLimit;
+    RenderedImageBudget::StoredBytes bytes;
     int renderCount = 0;
     std::unique_ptr<juce::ThreadPool> workers; // last, so it is stopped before the entries go
 

@@ -1,6 +1,7 @@
 #include "framework/ui/PlateRendering.h"
 
 #include "framework/ui/LargeImageType.h"
+#include "framework/ui/RenderedImageBudget.h"
 #include "framework/ui/PathShadow.h"
 #include "framework/ui/RadialGradientFill.h"
 #include "framework/ui/Surfaces.h"
@@ -576,12 +577,12 @@ public:
         if (std::any_of (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; }))
             return;
 
-        bytes += bytesOf (layer);
+        bytes.add (bytesOf (layer));
         layers.emplace_front (key, std::move (layer));
 
-        while (bytes > byteLimit && layers.size() > 1)
+        while (RenderedImageBudget::isSpent() && layers.size() > 1)
         {
-            bytes -= bytesOf (layers.back().second);
+            bytes.remove (bytesOf (layers.back().second));
             layers.pop_back();
         }
     }
@@ -590,12 +591,10 @@ public:
     {
         const std::scoped_lock held (lock);
         layers.clear();
-        bytes = 0;
+        bytes.clear();
     }
 
 private:
-    // An editor's three plates at render scale 2 take about 6 MB.
-    static constexpr size_t byteLimit = size_t { 24 } << 20;
 
     static size_t bytesOf (const juce::Image& image)
     {
@@ -606,7 +605,7 @@ private:
 
     std::mutex lock;
     std::list<std::pair<ShadowLayerKey, juce::Image>> layers; // newest first
-    size_t bytes = 0;
+    RenderedImageBudget::StoredBytes bytes;
 
     static inline ShadowLayers* current = nullptr;
 };

@@ -30,6 +30,12 @@ long quarterUnits (float length)
 {
     return std::lround (length * phaseSteps);
 }
+
+size_t imageBytes (const juce::Image& image)
+{
+    return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight())
+           * static_cast<size_t> (image.getFormat() == juce::Image::SingleChannel ? 1 : 4);
+}
 } // namespace
 
 ShadowCache& ShadowCache::getInstance()
@@ -56,9 +62,22 @@ const juce::Image* ShadowCache::find (const juce::String& key) const
 const juce::Image& ShadowCache::add (const juce::String& key, juce::Image image)
 {
     if (shadows.size() > maxEntries)
-        shadows.clear();
+        clear();
 
-    return shadows.insert_or_assign (key, std::move (image)).first->second;
+    const auto [it, added] = shadows.try_emplace (key);
+
+    if (! added)
+        bytes.remove (imageBytes (it->second));
+
+    it->second = std::move (image);
+    bytes.add (imageBytes (it->second));
+    return it->second;
+}
+
+void ShadowCache::clear()
+{
+    shadows.clear();
+    bytes.clear();
 }
 
 juce::String shadowKey (const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset,

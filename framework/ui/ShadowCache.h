@@ -3,12 +3,16 @@
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
 
+#include "framework/ui/RenderedImageBudget.h"
+
 #include <unordered_map>
 
 namespace corvel::mirel
 {
 /** The process-wide store of rendered drop shadows, shared by every control whose shape, sub-pixel phase, colour,
-    blur and offset match. Message thread only: nothing here is locked.
+    blur and offset match. Controls draw their shadows from here on every paint, so the store is bounded by its
+    number of shadows, not by the RenderedImageBudget, in which its bytes count all the same. Message thread only:
+    nothing here is locked.
 */
 class ShadowCache final : private juce::DeletedAtShutdown
 {
@@ -17,6 +21,9 @@ public:
     static constexpr size_t maxEntries = 256;
 
     static ShadowCache& getInstance();
+
+    /** The store if anything made it, else nullptr. */
+    static ShadowCache* getInstanceWithoutCreating() noexcept { return instance; }
     ~ShadowCache() override;
 
     /** The image stored under a key, or null. */
@@ -26,12 +33,14 @@ public:
     const juce::Image& add (const juce::String& key, juce::Image image);
 
     size_t size() const noexcept { return shadows.size(); }
-    void clear() { shadows.clear(); }
+    size_t storedBytes() const noexcept { return bytes.get(); }
+    void clear();
 
 private:
     ShadowCache();
 
     std::unordered_map<juce::String, juce::Image> shadows;
+    RenderedImageBudget::StoredBytes bytes;
 
     static inline ShadowCache* instance = nullptr;
 

@@ -434,78 +434,28 @@ void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r)
 
 namespace
 {
-/** The process's rendered backdrops, a few sizes and scales deep; message thread only, like every paint. */
-class BackdropStore final : private juce::DeletedAtShutdown
+juce::Image renderScreenBackdrop (int width, int height, float scale)
 {
-public:
-    static BackdropStore& getInstance()
+    auto image = largeImage (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
+                             std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
+    const juce::Rectangle<int> area (width, height);
     {
-        if (instance == nullptr)
-            instance = new BackdropStore();
-
-        return *instance;
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        drawBackdropStreaks (g, area.toFloat());
     }
 
-    ~BackdropStore() override { instance = nullptr; }
-
-    void clear() { backdrops.clear(); }
-
-    const juce::Image& get (int width, int height, float scale)
-    {
-        for (const auto& stored : backdrops)
-            if (stored.width == width && stored.height == height && stored.scale == scale)
-                return stored.image;
-
-        // Enough for an editor's screen at two scales with a resize in between.
-        if (backdrops.size() >= 4)
-            backdrops.erase (backdrops.begin());
-
-        const auto key = "screen backdrop " + juce::String (width) + "x" + juce::String (height) + " scale "
-                       + exactKeyText (scale);
-        auto image = bakedOrRendered (key, [=] { return render (width, height, scale); });
-        backdrops.push_back ({ width, height, scale, std::move (image) });
-        return backdrops.back().image;
-    }
-
-private:
-    BackdropStore() = default;
-
-    static juce::Image render (int width, int height, float scale)
-    {
-        auto image = largeImage (juce::Image::RGB, std::max (1, juce::roundToInt (static_cast<float> (width) * scale)),
-                                 std::max (1, juce::roundToInt (static_cast<float> (height) * scale)), true);
-        const juce::Rectangle<int> area (width, height);
-        {
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            drawBackdropStreaks (g, area.toFloat());
-        }
-
-        // The vignette covers every pixel of a large image; the exact fill of it is several times quicker.
-        fillRadialGradient (image, scale, area, backdropVignette (area.toFloat()));
-        return image;
-    }
-
-    struct Backdrop
-    {
-        int width, height;
-        float scale;
-        juce::Image image;
-    };
-
-    std::vector<Backdrop> backdrops;
-    static inline BackdropStore* instance = nullptr;
-};
+    // The vignette covers every pixel of a large image; the exact fill of it is several times quicker.
+    fillRadialGradient (image, scale, area, backdropVignette (area.toFloat()));
+    return image;
+}
 } // namespace
 
 juce::Image screenBackdropImage (int width, int height, float scale)
 {
-    return BackdropStore::getInstance().get (width, height, scale).createCopy();
-}
-
-void clearScreenBackdrops()
-{
-    BackdropStore::getInstance().clear();
+    const auto key = "screen backdrop " + juce::String (width) + "x" + juce::String (height) + " scale "
+                   + exactKeyText (scale);
+    return bakedOrRendered (key, [=] { return renderScreenBackdrop (width, height, scale); });
 }
 
 ValueTextLayout layoutValueText (float boxWidth, const juce::String& value, float size, const juce::String& unit)

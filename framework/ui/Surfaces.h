@@ -56,14 +56,11 @@ void drawFocusOutline (juce::Component& component, juce::Graphics& g, float corn
 void drawScreenBackdrop (juce::Graphics& g, juce::Rectangle<float> r);
 
 /** A new RGB image of width x height units at `scale` pixels per unit (rounded, at least 1), cleared and then
-    painted with drawScreenBackdrop over all of it. The backdrop is rendered once per size and scale for the
-    whole process (message thread only) and copied from then on, so a second screen, or one opened again, does
-    not stroke its streaks again. The image is the caller's to draw on.
+    painted with drawScreenBackdrop over all of it: the baked one of its size and scale where the product carries
+    it, else rendered. The image is the caller's to draw on; a screen shares what it composes on it with the other
+    editors itself.
 */
 juce::Image screenBackdropImage (int width, int height, float scale);
-
-/** Forgets the stored backdrops (what a process that never showed a screen has). */
-void clearScreenBackdrops();
 
 // Texts.
 

@@ -37,9 +37,7 @@ public:
 
     void openEditor (test::Engine& engine, corvel::mirel::Finish finish, float scale)
     {
-        corvel::mirel::PlateImageCache::getInstance().clear();
-        corvel::mirel::clearScreenBackdrops();
-        corvel::mirel::PictureCache::forgetSharedPictures();
+        corvel::mirel::releaseRenderedImages();
 
         engine.processor->parameters.state.setProperty (corvel::mirel::ids::finish, static_cast<int> (finish), nullptr);
         const std::unique_ptr<juce::AudioProcessorEditor> editor (engine.processor->createEditor());

@@ -4,6 +4,7 @@
 #include "ZephraHarness.h"
 #include "framework/ui/Knob.h"
 #include "framework/ui/PlateImageCache.h"
+#include "framework/ui/ShadowCache.h"
 #include "framework/ui/Surfaces.h"
 #include "framework/ui/Theme.h"
 #include "support/GuiHarness.h"
@@ -100,6 +101,29 @@ TEST_F (EditorFixture, FinishComesFromTheStateAndSurvivesReopening)
     editor.reset();
     editor.reset (dynamic_cast<ZephraEditor*> (engine.processor->createEditor()));
     EXPECT_EQ (editor->getPlates().getFinish(), corvel::mirel::Finish::black);
+}
+
+TEST_F (EditorFixture, ClosingTheLastEditorEmptiesEveryStoreOfRenderedImages)
+{
+    auto& plates = corvel::mirel::PlateImageCache::getInstance();
+    corvel::test::paintToImage (*editor, 2.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> second (engine.processor->createEditor());
+    corvel::test::paintToImage (*second, 1.0f);
+    ASSERT_GT (plates.storedPlates(), 0u);
+    ASSERT_GT (corvel::mirel::ShadowCache::getInstance().size(), 0u);
+
+    // Every store counts in the one budget, so a budget back at nothing means every store is empty.
+    editor.reset();
+    EXPECT_GT (corvel::mirel::RenderedImageBudget::heldBytes(), 0u) << "an editor is still open";
+
+    second.reset();
+    EXPECT_EQ (corvel::mirel::RenderedImageBudget::heldBytes(), 0u);
+    EXPECT_EQ (plates.storedPlates(), 0u);
+    EXPECT_EQ (corvel::mirel::ShadowCache::getInstance().size(), 0u);
+
+    // The next editor renders (or copies the baked images) as the first one did.
+    editor.reset (dynamic_cast<ZephraEditor*> (engine.processor->createEditor()));
+    test::expectLayoutProbes (corvel::test::paintToImage (*editor), 1.0f);
 }
 
 namespace

@@ -32,9 +32,9 @@ TEST_F (LargeImageTypeTest, PaintsAndCopiesLikeJucesSoftwareImagesInEveryFormat)
                                               juce::Colours::transparentBlack);
 
     // A large image of each format (odd widths, so rows carry padding) and one too small to be mapped.
-    for (const auto& [format, width, height] : { std::tuple { juce::Image::ARGB, 701, 433 },
-                                                 { juce::Image::RGB, 1023, 401 },
-                                                 { juce::Image::SingleChannel, 1501, 811 },
+    for (const auto& [format, width, height] : { std::tuple { juce::Image::ARGB, 901, 733 },
+                                                 { juce::Image::RGB, 1023, 801 },
+                                                 { juce::Image::SingleChannel, 2501, 1011 },
                                                  { juce::Image::ARGB, 97, 33 } })
     {
         auto large = largeImage (format, width, height, true);

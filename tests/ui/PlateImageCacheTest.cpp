@@ -13,7 +13,7 @@ class PlateImageCacheTest : public corvel::test::GuiTest
 {
 protected:
     void SetUp() override { cache.clear(); }
-    void TearDown() override { cache.setByteLimit (PlateImageCache::defaultByteLimit); }
+    void TearDown() override { RenderedImageBudget::setByteLimit (RenderedImageBudget::defaultByteLimit); }
 
     static PlateImageKey key (int width = 60, int height = 40)
     {
@@ -63,11 +63,16 @@ TEST_F (PlateImageCacheTest, EveryPartOfTheKeyGetsItsOwnPlate)
     EXPECT_EQ (pixels (cache.get (base)), pixels (baseImage));
 }
 
-TEST_F (PlateImageCacheTest, BeyondItsLimitTheLeastRecentlyUsedPlateGoesFirst)
+TEST_F (PlateImageCacheTest, WhenTheBudgetIsSpentTheLeastRecentlyUsedPlateGoesFirst)
 {
     const auto a = key (60), b = key (61), c = key (62);
+    const auto heldBefore = RenderedImageBudget::heldBytes();
     const auto one = cache.get (a);
-    cache.setByteLimit (3 * static_cast<size_t> (one.getWidth() * one.getHeight()) * 4u); // room for two of them
+    const auto plateBytes = static_cast<size_t> (one.getWidth() * one.getHeight()) * 4u;
+
+    // Each plate also keeps its shadow layer, of its own size: room for two plates and a half, with their layers.
+    const auto limit = heldBefore + 9 * plateBytes / 2;
+    RenderedImageBudget::setByteLimit (limit);
 
     cache.get (b);
     cache.get (a); // a is now the more recent
@@ -76,7 +81,7 @@ TEST_F (PlateImageCacheTest, BeyondItsLimitTheLeastRecentlyUsedPlateGoesFirst)
     EXPECT_TRUE (cache.isStored (a));
     EXPECT_FALSE (cache.isStored (b));
     EXPECT_TRUE (cache.isStored (c));
-    EXPECT_LE (cache.storedBytes(), 3 * static_cast<size_t> (one.getWidth() * one.getHeight()) * 4u);
+    EXPECT_LE (RenderedImageBudget::heldBytes(), limit);
 
     cache.clear();
     EXPECT_EQ (cache.storedPlates(), 0u);
