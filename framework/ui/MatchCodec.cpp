@@ -71,7 +71,8 @@ public:
         size_t best = 0;
         auto candidate = heads[hashOf (data + position)];
 
-        for (int tried = 0; candidate >= 0 && tried < candidatesTried
+        // A match that already reaches the end cannot be bettered, and looking on would read past it.
+        for (int tried = 0; candidate >= 0 && tried < candidatesTried && position + best < size
                             && position - static_cast<size_t> (candidate) <= longestDistance;
              ++tried)
         {
