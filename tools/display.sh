@@ -16,5 +16,10 @@ if [ -z "${DISPLAY:-}" ]; then
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${_display#:}" ] && break; sleep 0.1; done
     openbox >/dev/null 2>&1 &
     _displayWmPid=$!
-    sleep 0.5
+    # A window opened before openbox has announced itself on the root window dies on an X error (BadAtom),
+    # and a loaded machine can take seconds to start it.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
 fi

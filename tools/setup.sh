@@ -13,7 +13,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libvorbis-dev libcurl4-openssl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool x11-utils
     debian-archive-keyring gpgv
 )
 
