@@ -679,8 +679,10 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
         g.reduceClipRegion (chamferedRect (panel, cut - 1.0f));
 
         {
-            auto grain = largeImage (juce::Image::RGB, juce::jmax (1, static_cast<int> (std::round (gw * ds))),
-                                     juce::jmax (1, static_cast<int> (std::round (gh * ds))), false);
+            // A passing image: the heap's memory, which the process reuses, is cheaper for it than a mapping.
+            juce::Image grain (juce::Image::RGB, juce::jmax (1, static_cast<int> (std::round (gw * ds))),
+                               juce::jmax (1, static_cast<int> (std::round (gh * ds))), false,
+                               juce::SoftwareImageType());
             renderGrain (grain, gw, gh, ds, finish, seed);
 
             // Stretched first, then once more with its pixels exactly on the plate image's pixels.
