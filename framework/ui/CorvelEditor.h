@@ -3,6 +3,7 @@
 #include "framework/ui/FooterBar.h"
 #include "framework/ui/HeaderBar.h"
 #include "framework/ui/LookAndFeel.h"
+#include "framework/ui/PlateScaleState.h"
 #include "framework/ui/QueuedWindowEvents.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/ToggleChip.h"
@@ -27,7 +28,7 @@ class CorvelProcessor;
     A product editor adds its controls to `content` in base-size coordinates and ends its constructor with
     finishSetup(). Message thread only.
 */
-class CorvelEditor : public juce::AudioProcessorEditor
+class CorvelEditor : public juce::AudioProcessorEditor, public mirel::PlateScaleState
 {
 public:
     /** The content component: always at the base size, scaled by the editor's transform. */
@@ -138,13 +139,6 @@ private:
     ToggleChip bypassChip, deltaChip, matchChip;
     juce::TimedCallback matchRefresh;
 
-public:
-    // Read and written by the surfaces: a live resize is in progress, and the scale their images were last
-    // rendered at (0 until a surface stores one; above 0 it marks that surface images are in use).
-    bool liveResize = false;
-    float plateScale = 0.0f;
-
-private:
     int settledWidth = 0, settledHeight = 0;
     int snappedWidth = 0, snappedHeight = 0;
     bool fitPending = false;

@@ -1,7 +1,7 @@
 #include "framework/ui/PictureCache.h"
 
-#include "framework/ui/CorvelEditor.h"
 #include "framework/ui/LargeImageType.h"
+#include "framework/ui/PlateScaleState.h"
 #include "framework/ui/RenderedImageBudget.h"
 
 #include <cmath>
@@ -152,7 +152,7 @@ bool PictureCache::isCacheable (juce::Component& component, juce::Rectangle<int>
     if (! (deviceScale > 0.0f) || deviceScale > largestScale || area.isEmpty())
         return false;
 
-    const auto* editor = component.findParentComponentOfClass<CorvelEditor>();
+    const auto* editor = component.findParentComponentOfClass<PlateScaleState>();
     return editor == nullptr || ! editor->liveResize;
 }
 

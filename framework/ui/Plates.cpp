@@ -1,7 +1,7 @@
 #include "framework/ui/Plates.h"
 
-#include "framework/ui/CorvelEditor.h"
 #include "framework/ui/PictureCache.h"
+#include "framework/ui/PlateScaleState.h"
 
 #include <cmath>
 
@@ -43,7 +43,7 @@ float holdPlateScale (float deviceScale, bool liveResize, float& storedScale, fl
 float plateRenderScale (juce::Graphics& g, juce::Component& component, float lo, float hi)
 {
     const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    auto* editor = component.findParentComponentOfClass<CorvelEditor>();
+    auto* editor = component.findParentComponentOfClass<PlateScaleState>();
 
     if (editor == nullptr)
         return limited (deviceScale, lo, hi);
