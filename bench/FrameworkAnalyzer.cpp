@@ -2,7 +2,7 @@
 // and the 341 display points of a 682 px wide display, at 48 and 192 kHz (60 frames a second).
 
 #include "framework/AnalyzerFifo.h"
-#include "framework/ui/AnalyzerChannel.h"
+#include "framework/ui/analyser/AnalyzerChannel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "support/TestProduct.h"
 #include "support/TestProductEditor.h"
 
-#include "framework/ui/Theme.h"
+#include "framework/ui/look/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

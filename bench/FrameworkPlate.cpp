@@ -1,8 +1,8 @@
 // What one mirel plate costs: rendering the 682 x 150 plate image (the filter editor's widest) at the two ends
 // of the render-scale range, and blitting the cached image once it exists.
 
-#include "framework/ui/PlateRendering.h"
-#include "framework/ui/Plates.h"
+#include "framework/ui/surfaces/PlateRendering.h"
+#include "framework/ui/surfaces/Plates.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -10,12 +10,12 @@
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/ZephraEditor.h"
-#include "framework/ui/BakedImages.h"
-#include "framework/ui/PictureCache.h"
-#include "framework/ui/PlateImageCache.h"
-#include "framework/ui/ShadowCache.h"
-#include "framework/ui/Surfaces.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/surfaces/BakedImages.h"
+#include "framework/ui/surfaces/PictureCache.h"
+#include "framework/ui/surfaces/PlateImageCache.h"
+#include "framework/ui/surfaces/ShadowCache.h"
+#include "framework/ui/surfaces/Surfaces.h"
+#include "framework/ui/look/Theme.h"
 #include "support/TemporaryHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

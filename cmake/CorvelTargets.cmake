@@ -80,10 +80,11 @@ set(CORVEL_PRECOMPILED_HEADERS <juce_audio_processors/juce_audio_processors.h> <
 # family gets the framework built with its own plug-in settings: it reads the product's name and
 # version).
 function(corvel_add_framework target)
-    corvel_sources(frameworkSources framework framework/ui)
+    corvel_sources(frameworkSources framework
+        framework/ui/look framework/ui/surfaces framework/ui/controls framework/ui/chrome framework/ui/analyser)
     target_sources(${target} PRIVATE ${frameworkSources})
     # Asks JUCE's headers for its X declarations, which the precompiled headers were parsed without.
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/framework/ui/QueuedWindowEvents.cpp"
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/framework/ui/chrome/QueuedWindowEvents.cpp"
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     if(TARGET corvel_resources)

@@ -1,8 +1,8 @@
 #include "plugin/ui/LfoWindow.h"
 
-#include "framework/ui/AnimatedValue.h"
-#include "framework/ui/Plates.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/look/AnimatedValue.h"
+#include "framework/ui/surfaces/Plates.h"
+#include "framework/ui/look/Theme.h"
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 

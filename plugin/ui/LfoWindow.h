@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/ui/PictureCache.h"
-#include "framework/ui/Surfaces.h"
+#include "framework/ui/surfaces/PictureCache.h"
+#include "framework/ui/surfaces/Surfaces.h"
 #include "plugin/ui/EngineActivity.h"
 #include "plugin/ui/LfoWave.h"
 

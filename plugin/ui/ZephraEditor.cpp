@@ -1,8 +1,8 @@
 #include "plugin/ui/ZephraEditor.h"
 
-#include "framework/ui/ControlHelpers.h"
-#include "framework/ui/Surfaces.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/look/ControlHelpers.h"
+#include "framework/ui/surfaces/Surfaces.h"
+#include "framework/ui/look/Theme.h"
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/EditorLayout.h"

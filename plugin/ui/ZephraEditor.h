@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/ui/CorvelEditor.h"
-#include "framework/ui/Knob.h"
-#include "framework/ui/OutputStrip.h"
+#include "framework/ui/chrome/CorvelEditor.h"
+#include "framework/ui/controls/Knob.h"
+#include "framework/ui/controls/OutputStrip.h"
 #include "plugin/ui/ZephraPlates.h"
 #include "plugin/ui/ZephraScreen.h"
 

@@ -1,7 +1,7 @@
 #include "plugin/ui/ZephraPlates.h"
 
-#include "framework/ui/ControlHelpers.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/look/ControlHelpers.h"
+#include "framework/ui/look/Theme.h"
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 #include "plugin/ui/EditorLayout.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "framework/ui/ChoiceAttachment.h"
-#include "framework/ui/GlassDropdown.h"
-#include "framework/ui/Knob.h"
-#include "framework/ui/PictureCache.h"
-#include "framework/ui/Plates.h"
-#include "framework/ui/SegmentSwitch.h"
-#include "framework/ui/SwitchAttachment.h"
-#include "framework/ui/Surfaces.h"
+#include "framework/ui/controls/ChoiceAttachment.h"
+#include "framework/ui/controls/GlassDropdown.h"
+#include "framework/ui/controls/Knob.h"
+#include "framework/ui/surfaces/PictureCache.h"
+#include "framework/ui/surfaces/Plates.h"
+#include "framework/ui/controls/SegmentSwitch.h"
+#include "framework/ui/controls/SwitchAttachment.h"
+#include "framework/ui/surfaces/Surfaces.h"
 #include "plugin/ui/LfoWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,12 +1,12 @@
 #include "plugin/ui/ZephraScreen.h"
 
 #include "framework/Params.h"
-#include "framework/ui/ControlHelpers.h"
-#include "framework/ui/Fonts.h"
-#include "framework/ui/Plates.h"
-#include "framework/ui/Surfaces.h"
-#include "framework/ui/TextDrawing.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/look/ControlHelpers.h"
+#include "framework/ui/look/Fonts.h"
+#include "framework/ui/surfaces/Plates.h"
+#include "framework/ui/surfaces/Surfaces.h"
+#include "framework/ui/look/TextDrawing.h"
+#include "framework/ui/look/Theme.h"
 #include "plugin/ZephraParameters.h"
 #include "plugin/ZephraProcessor.h"
 

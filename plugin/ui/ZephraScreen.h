@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/ui/AnimatedValue.h"
-#include "framework/ui/PictureCache.h"
-#include "framework/ui/SpectrumAnalyzer.h"
+#include "framework/ui/look/AnimatedValue.h"
+#include "framework/ui/surfaces/PictureCache.h"
+#include "framework/ui/analyser/SpectrumAnalyzer.h"
 #include "plugin/ui/EngineActivity.h"
 #include "plugin/ui/ScreenModel.h"
 

@@ -2,11 +2,11 @@
 // cold renders nothing that the pack lacks, and the pack holds exactly the renderer's pixels.
 
 #include "ZephraHarness.h"
-#include "framework/ui/BakedImages.h"
-#include "framework/ui/PictureCache.h"
-#include "framework/ui/PlateImageCache.h"
-#include "framework/ui/Surfaces.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/surfaces/BakedImages.h"
+#include "framework/ui/surfaces/PictureCache.h"
+#include "framework/ui/surfaces/PlateImageCache.h"
+#include "framework/ui/surfaces/Surfaces.h"
+#include "framework/ui/look/Theme.h"
 #include "plugin/ui/ZephraEditor.h"
 #include "support/GuiHarness.h"
 

@@ -2,11 +2,11 @@
 
 #include "EditorProbes.h"
 #include "ZephraHarness.h"
-#include "framework/ui/Knob.h"
-#include "framework/ui/PlateImageCache.h"
-#include "framework/ui/ShadowCache.h"
-#include "framework/ui/Surfaces.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/controls/Knob.h"
+#include "framework/ui/surfaces/PlateImageCache.h"
+#include "framework/ui/surfaces/ShadowCache.h"
+#include "framework/ui/surfaces/Surfaces.h"
+#include "framework/ui/look/Theme.h"
 #include "support/GuiHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ui/CorvelEditor.h"
+#include "framework/ui/chrome/CorvelEditor.h"
 
 namespace corvel::test
 {

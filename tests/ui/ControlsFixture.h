@@ -2,7 +2,7 @@
 
 #include "framework/CorvelProcessor.h"
 #include "framework/Params.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/look/Theme.h"
 
 #include "tests/support/GuiHarness.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/ui/CorvelEditor.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/chrome/CorvelEditor.h"
+#include "framework/ui/look/Theme.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/GuiHarness.h"

@@ -6,9 +6,9 @@
 //   ImageBaker PACK.bin SOURCE.cpp
 
 #include "framework/CorvelProcessor.h"
-#include "framework/ui/BakedImages.h"
-#include "framework/ui/Surfaces.h"
-#include "framework/ui/Theme.h"
+#include "framework/ui/surfaces/BakedImages.h"
+#include "framework/ui/surfaces/Surfaces.h"
+#include "framework/ui/look/Theme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,7 +74,7 @@ juce::String sourceCarrying (const juce::MemoryBlock& pack)
 
     juce::MemoryOutputStream out;
     out << "// Written by the image baker while the plug-in was built: the images its editor renders, packed.\n\n"
-           "#include \"framework/ui/BakedImages.h\"\n\n"
+           "#include \"framework/ui/surfaces/BakedImages.h\"\n\n"
            "namespace\n{\n"
            "alignas (16) const unsigned char pack[] = {\n";
 

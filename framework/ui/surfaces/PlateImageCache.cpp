@@ -1,0 +1,252 @@
+#include "framework/ui/surfaces/PlateImageCache.h"
+
+#include "framework/ui/surfaces/BakedImages.h"
+#include "framework/ui/surfaces/PlateRendering.h"
+
+#include <algorithm>
+
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
+namespace corvel::mirel
+{
+namespace
+{
+// The three plates of an editor at once; never more threads than there are other cores.
+constexpr int mostWorkers = 3;
+
+/** The cores this process may run on: a process pinned to one core gets no workers, which could only take turns
+    with the thread that paints. */
+int usableCores()
+{
+#if JUCE_LINUX
+    cpu_set_t set;
+    CPU_ZERO (&set);
+
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        return CPU_COUNT (&set);
+#endif
+
+    return juce::SystemStats::getNumCpus();
+}
+
+/** Every field of the key, the floats by their bits, so that a plate is only ever taken for exactly its own. */
+juce::String bakedImageKey (const PlateImageKey& key)
+{
+    return "plate " + juce::String (key.width) + "x" + juce::String (key.height) + " scale "
+         + exactKeyText (key.scale) + " finish " + juce::String (key.finish) + " variant " + juce::String (key.variant)
+         + " light " + exactKeyText (key.lightSpot.x) + "," + exactKeyText (key.lightSpot.y) + " cut "
+         + exactKeyText (key.cut);
+}
+
+size_t imageBytes (const juce::Image& image)
+{
+    return static_cast<size_t> (image.getWidth()) * static_cast<size_t> (image.getHeight()) * 4u;
+}
+} // namespace
+
+struct PlateImageCache::Entry
+{
+    enum class State
+    {
+        queued,
+        rendering,
+        done
+    };
+
+    PlateImageKey key;
+    State state = State::queued;
+    juce::Image image;
+};
+
+class PlateImageCache::RenderJob final : public juce::ThreadPoolJob
+{
+public:
+    RenderJob (PlateImageCache& owner, std::shared_ptr<Entry> toRender)
+        : juce::ThreadPoolJob ("plate"), cache (owner), entry (std::move (toRender))
+    {}
+
+    JobStatus runJob() override
+    {
+        cache.render (entry);
+        return jobHasFinished;
+    }
+
+private:
+    PlateImageCache& cache;
+    std::shared_ptr<Entry> entry;
+};
+
+juce::Image renderPlateImage (const PlateImageKey& key)
+{
+    return renderPlateImage (key.width, key.height, key.scale, key.finish, key.variant, key.lightSpot, key.cut);
+}
+
+PlateImageCache& PlateImageCache::getInstance()
+{
+    if (instance == nullptr)
+        instance = new PlateImageCache();
+
+    return *instance;
+}
+
+PlateImageCache::PlateImageCache()
+{
+    // The plates' shadow layers, which the workers use, are made first, so they go last at shutdown, after the
+    // workers have stopped.
+    clearPlateShadowLayers();
+
+    const auto others = usableCores() - 1;
+
+    if (others > 0)
+        workers = std::make_unique<juce::ThreadPool> (juce::ThreadPoolOptions {}
+                                                          .withThreadName ("Plate renderer")
+                                                          .withNumberOfThreads (juce::jmin (others, mostWorkers)));
+}
+
+PlateImageCache::~PlateImageCache()
+{
+    if (workers != nullptr)
+        workers->removeAllJobs (true, -1);
+
+    workers.reset();
+    instance = nullptr;
+}
+
+std::shared_ptr<PlateImageCache::Entry> PlateImageCache::findOrAdd (const PlateImageKey& key, bool& added)
+{
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if ((*it)->key == key)
+        {
+            entries.splice (entries.begin(), entries, it);
+            added = false;
+            return entries.front();
+        }
+
+    auto entry = std::make_shared<Entry>();
+    entry->key = key;
+    entries.push_front (entry);
+    added = true;
+    return entry;
+}
+
+void PlateImageCache::prepare (const PlateImageKey& key)
+{
+    if (workers == nullptr)
+        return;
+
+    std::shared_ptr<Entry> entry;
+
+    {
+        const std::scoped_lock held (lock);
+        auto added = false;
+        entry = findOrAdd (key, added);
+
+        if (! added)
+            return;
+    }
+
+    workers->addJob (new RenderJob (*this, std::move (entry)), true);
+}
+
+void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
+{
+    {
+        const std::scoped_lock held (lock);
+
+        if (entry->state != Entry::State::queued)
+            return; // taken by the thread that asked for it first
+
+        entry->state = Entry::State::rendering;
+        ++renderCount;
+    }
+
+    const auto& key = entry->key;
+    auto image = bakedOrRendered (bakedImageKey (key), [&key] { return renderPlateImage (key); });
+
+    {
+        const std::scoped_lock held (lock);
+        entry->image = std::move (image);
+        entry->state = Entry::State::done;
+
+        // A plate cleared while it rendered is not counted: it is no longer in the list.
+        if (std::find (entries.begin(), entries.end(), entry) != entries.end())
+        {
+            bytes.add (imageBytes (entry->image));
+            trimLocked();
+        }
+    }
+
+    finished.notify_all();
+}
+
+juce::Image PlateImageCache::get (const PlateImageKey& key)
+{
+    std::shared_ptr<Entry> entry;
+
+    {
+        const std::scoped_lock held (lock);
+        auto added = false;
+        entry = findOrAdd (key, added);
+    }
+
+    render (entry); // does nothing unless the plate is still queued
+
+    std::unique_lock held (lock);
+    finished.wait (held, [&] { return entry->state == Entry::State::done; });
+    return entry->image;
+}
+
+void PlateImageCache::trimLocked()
+{
+    // The newest plate stays even alone above the limit: the editor asking for it needs it.
+    while (RenderedImageBudget::isSpent() && entries.size() > 1)
+    {
+        auto it = std::prev (entries.end());
+
+        while (it != entries.begin() && (*it)->state != Entry::State::done)
+            --it;
+
+        if (it == entries.begin())
+            break;
+
+        bytes.remove (imageBytes ((*it)->image));
+        entries.erase (it);
+    }
+}
+
+void PlateImageCache::clear()
+{
+    const std::scoped_lock held (lock);
+    entries.clear();
+    bytes.clear();
+    clearPlateShadowLayers();
+}
+
+bool PlateImageCache::isStored (const PlateImageKey& key) const
+{
+    const std::scoped_lock held (lock);
+    return std::any_of (entries.begin(), entries.end(),
+                        [&] (const auto& e) { return e->key == key && e->state == Entry::State::done; });
+}
+
+int PlateImageCache::getRenderCount() const
+{
+    const std::scoped_lock held (lock);
+    return renderCount;
+}
+
+size_t PlateImageCache::storedBytes() const
+{
+    const std::scoped_lock held (lock);
+    return bytes.get();
+}
+
+size_t PlateImageCache::storedPlates() const
+{
+    const std::scoped_lock held (lock);
+    return static_cast<size_t> (
+        std::count_if (entries.begin(), entries.end(), [] (const auto& e) { return e->state == Entry::State::done; }));
+}
+} // namespace corvel::mirel

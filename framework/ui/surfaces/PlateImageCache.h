@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include "framework/ui/surfaces/RenderedImageBudget.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace corvel::mirel
+{
+/** Everything a rendered plate's pixels depend on. */
+struct PlateImageKey
+{
+    int width = 0, height = 0; // component units
+    float scale = 0.0f;        // image pixels per component unit
+    int finish = 0;
+    int variant = 0;
+    juce::Point<float> lightSpot;
+    float cut = 0.0f;
+
+    bool operator== (const PlateImageKey&) const = default;
+};
+
+/** The process's rendered plates, shared by every editor: a second editor, or one opened again, copies the images
+    the first one rendered instead of rendering them again.
+
+    Rendering is started on worker threads (prepare) and collected by the thread that paints (get). A plate that no
+    worker has started yet when it is asked for is rendered by the asking thread itself, so asking never waits for
+    a queue and costs no more than rendering would on a single core. Workers only render into images of their own;
+    they never touch a component.
+
+    Plates count in the RenderedImageBudget; when it is spent, the least recently used go first.
+*/
+class PlateImageCache final : private juce::DeletedAtShutdown
+{
+public:
+    static PlateImageCache& getInstance();
+
+    /** The cache if anything made it, else nullptr: what only empties it need not start its workers. */
+    static PlateImageCache* getInstanceWithoutCreating() noexcept { return instance; }
+
+    ~PlateImageCache() override;
+
+    /** Starts rendering the plate on a worker unless it is stored or already on its way; returns at once. */
+    void prepare (const PlateImageKey& key);
+
+    /** The plate's image: stored, collected from its worker, or rendered here. */
+    juce::Image get (const PlateImageKey& key);
+
+    /** Forgets every stored plate (a plate still rendering is finished for those waiting on it, then dropped). */
+    void clear();
+
+    bool isStored (const PlateImageKey& key) const;
+    size_t storedBytes() const;
+    size_t storedPlates() const;
+
+    /** False on a single core, where prepare does nothing and every plate renders where it is asked for. */
+    bool rendersOnWorkers() const noexcept { return workers != nullptr; }
+
+    /** How many plates were rendered since the process started (for tests of what renders). */
+    int getRenderCount() const;
+
+private:
+    struct Entry;
+    class RenderJob;
+
+    PlateImageCache();
+    std::shared_ptr<Entry> findOrAdd (const PlateImageKey& key, bool& added);
+    void render (const std::shared_ptr<Entry>& entry);
+    void trimLocked();
+
+    mutable std::mutex lock;
+    std::condition_variable finished;
+    std::list<std::shared_ptr<Entry>> entries; // most recently used first
+    RenderedImageBudget::StoredBytes bytes;
+    int renderCount = 0;
+    std::unique_ptr<juce::ThreadPool> workers; // last, so it is stopped before the entries go
+
+    static inline PlateImageCache* instance = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (PlateImageCache)
+};
+
+/** Renders a plate for a key: the image that get answers for it. */
+juce::Image renderPlateImage (const PlateImageKey& key);
+} // namespace corvel::mirel
