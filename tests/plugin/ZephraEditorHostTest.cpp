@@ -296,8 +296,9 @@ TEST (EditorInHost, WhileBypassedTheCurveFollowsTheCutoffKnob)
 
     EditorUser user ([] (const juce::String& window)
     {
-        // Up on the Cutoff knob's dial (its plate starts at y 256 in the editor, the dial 70 px lower).
-        juce::Thread::sleep (800);
+        // Up on the Cutoff knob's dial (its plate starts at y 256 in the editor, the dial 70 px lower), once a
+        // busy machine has had time to show the editor whole.
+        juce::Thread::sleep (1500 * slowdown);
         const juce::Point<float> dial { 204.0f, 330.0f };
         dragMouse (window, dial, dial - juce::Point<float> (0.0f, 120.0f), 10);
 
