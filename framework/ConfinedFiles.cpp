@@ -1,5 +1,7 @@
 #include "framework/ConfinedFiles.h"
 
+#include "framework/Utf8Text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -291,10 +293,6 @@ std::optional<juce::String> decodeUtf8Text (const void* data, size_t size)
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
         size = static_cast<size_t> (zero - text);
 
-    if (size > static_cast<size_t> (std::numeric_limits<int>::max())
-        || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (size)))
-        return std::nullopt;
-
-    return juce::String::fromUTF8 (text, static_cast<int> (size));
+    return textFromUtf8 (text, size);
 }
 } // namespace corvel

@@ -1,5 +1,7 @@
 #include "framework/TextLines.h"
 
+#include "framework/Utf8Text.h"
+
 #include <cstring>
 
 namespace corvel
@@ -44,56 +46,10 @@ void forEachLine (const Unit* units, size_t count, AddLine&& addLine)
         addLine (start, count);
 }
 
-/** Well-formed UTF-8 without zero bytes: every continuation byte in place, no overlong form, no surrogate and
-        nothing past U+10FFFF. (The library's check looks at the ranges of the bytes taken together, which lets a
-        Latin-1 letter followed by two ASCII ones pass.) */
-bool isWellFormedUtf8 (const unsigned char* bytes, size_t size) noexcept
-{
-    for (size_t i = 0; i < size;)
-    {
-        const auto lead = bytes[i];
-
-        if (lead == 0)
-            return false;
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        const auto extra = lead >= 0xc2 && lead <= 0xdf   ? 1
-                           : lead >= 0xe0 && lead <= 0xef ? 2
-                           : lead >= 0xf0 && lead <= 0xf4 ? 3
-                                                          : 0;
-
-        if (extra == 0 || size - i <= static_cast<size_t> (extra))
-            return false;
-
-        const auto second = bytes[i + 1];
-
-        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-        const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
-        const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-
-        if (second < low || second > high)
-            return false;
-
-        for (int k = 2; k <= extra; ++k)
-            if ((bytes[i + static_cast<size_t> (k)] & 0xc0) != 0x80)
-                return false;
-
-        i += static_cast<size_t> (extra) + 1;
-    }
-
-    return true;
-}
-
 TextLine decodeUtf8Line (const char* bytes, size_t size)
 {
-    if (size <= static_cast<size_t> (std::numeric_limits<int>::max())
-        && isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes), size))
-        return { juce::String::fromUTF8 (bytes, static_cast<int> (size)), {} };
+    if (auto text = textFromUtf8 (bytes, size))
+        return { std::move (*text), {} };
 
     std::vector<juce::juce_wchar> characters;
     characters.reserve (size + 1);
