@@ -19,7 +19,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** What each ui folder may include; the processor framework (framework/*.h) is open to all of them. */
+/** What each ui folder may include; the processor framework (the files directly in framework/) is open to all of
+    them. */
 const std::map<std::string, std::set<std::string>> mayInclude {
     { "look", { "look" } },
     { "surfaces", { "look", "surfaces" } },
@@ -34,7 +35,7 @@ struct Place
     enum class Kind
     {
         uiFolder,           // framework/ui/<folder>/ and tests/ui/<folder>/
-        processorFramework, // framework/*, below every ui folder
+        processorFramework, // files directly in framework/, below every ui folder
         product,            // plugin/, which nothing of the framework may know
         unplaced            // fixtures and support files: they stand where what they include stands
     };
