@@ -70,7 +70,7 @@ std::string describe (const Place& place)
 {
     switch (place.kind)
     {
-        case Place::Kind::uiFolder:           return "framework/ui/" + place.folder;
+        case Place::Kind::uiFolder:           return "the " + place.folder + " layer";
         case Place::Kind::processorFramework: return "the processor framework";
         case Place::Kind::product:            return "the product (plugin/)";
         case Place::Kind::unplaced:           break;
