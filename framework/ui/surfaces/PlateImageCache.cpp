@@ -56,6 +56,7 @@ struct PlateImageCache::Entry
     };
 
     PlateImageKey key;
+    std::uint64_t generation = 0; // the cache's when the plate was first asked for
     State state = State::queued;
     juce::Image image;
 };
@@ -69,9 +70,11 @@ public:
 
     JobStatus runJob() override
     {
-        cache.render (entry);
+        cache.render (entry, Asker::worker);
         return jobHasFinished;
     }
+
+    bool wasAskedForBefore (std::uint64_t generation) const noexcept { return entry->generation < generation; }
 
 private:
     PlateImageCache& cache;
@@ -80,7 +83,13 @@ private:
 
 juce::Image renderPlateImage (const PlateImageKey& key)
 {
-    return renderPlateImage (key.width, key.height, key.scale, key.finish, key.variant, key.lightSpot, key.cut);
+    return renderPlateImage (key, plateShadowLayerGeneration());
+}
+
+juce::Image renderPlateImage (const PlateImageKey& key, std::uint64_t shadowLayerGeneration)
+{
+    return renderPlateImage (key.width, key.height, key.scale, key.finish, key.variant, key.lightSpot, key.cut,
+                             shadowLayerGeneration);
 }
 
 PlateImageCache& PlateImageCache::getInstance()
@@ -126,6 +135,7 @@ std::shared_ptr<PlateImageCache::Entry> PlateImageCache::findOrAdd (const PlateI
 
     auto entry = std::make_shared<Entry>();
     entry->key = key;
+    entry->generation = generation;
     entries.push_front (entry);
     added = true;
     return entry;
@@ -150,28 +160,39 @@ void PlateImageCache::prepare (const PlateImageKey& key)
     workers->addJob (new RenderJob (*this, std::move (entry)), true);
 }
 
-void PlateImageCache::render (const std::shared_ptr<Entry>& entry)
+void PlateImageCache::render (const std::shared_ptr<Entry>& entry, Asker asker)
 {
+    std::uint64_t shadowLayers = 0;
+
     {
         const std::scoped_lock held (lock);
 
         if (entry->state != Entry::State::queued)
             return; // taken by the thread that asked for it first
 
+        // Cleared before a worker reached it: no one wants it any more, unless a painter already holds it, and
+        // that one renders it itself.
+        if (asker == Asker::worker && entry->generation != generation)
+            return;
+
         entry->state = Entry::State::rendering;
         ++renderCount;
+
+        // Read under the lock that clear holds while it empties the shadow layers: a plate begun before a clear
+        // keeps the shadow layer it makes to itself.
+        shadowLayers = plateShadowLayerGeneration();
     }
 
     const auto& key = entry->key;
-    auto image = bakedOrRendered (bakedImageKey (key), [&key] { return renderPlateImage (key); });
+    auto image = bakedOrRendered (bakedImageKey (key), [&key, shadowLayers] { return renderPlateImage (key, shadowLayers); });
 
     {
         const std::scoped_lock held (lock);
         entry->image = std::move (image);
         entry->state = Entry::State::done;
 
-        // A plate cleared while it rendered is not counted: it is no longer in the list.
-        if (std::find (entries.begin(), entries.end(), entry) != entries.end())
+        // A plate cleared while it rendered goes only to those waiting for it.
+        if (entry->generation == generation)
         {
             bytes.add (imageBytes (entry->image));
             trimLocked();
@@ -191,7 +212,7 @@ juce::Image PlateImageCache::get (const PlateImageKey& key)
         entry = findOrAdd (key, added);
     }
 
-    render (entry); // does nothing unless the plate is still queued
+    render (entry, Asker::painter); // does nothing unless the plate is still queued
 
     std::unique_lock held (lock);
     finished.wait (held, [&] { return entry->state == Entry::State::done; });
@@ -218,10 +239,35 @@ void PlateImageCache::trimLocked()
 
 void PlateImageCache::clear()
 {
-    const std::scoped_lock held (lock);
-    entries.clear();
-    bytes.clear();
-    clearPlateShadowLayers();
+    std::uint64_t cleared = 0;
+
+    {
+        const std::scoped_lock held (lock);
+        cleared = ++generation;
+        entries.clear();
+        bytes.clear();
+        clearPlateShadowLayers();
+    }
+
+    if (workers == nullptr)
+        return;
+
+    // Takes the cleared plates no worker has started off the queue. Outside the lock, which a finishing worker
+    // takes, and without waiting for the running ones: they drop what they render themselves.
+    struct AskedForBefore final : juce::ThreadPool::JobSelector
+    {
+        explicit AskedForBefore (std::uint64_t g) : clearedGeneration (g) {}
+
+        bool isJobSuitable (juce::ThreadPoolJob* job) override
+        {
+            const auto* plate = dynamic_cast<RenderJob*> (job);
+            return plate != nullptr && plate->wasAskedForBefore (clearedGeneration);
+        }
+
+        std::uint64_t clearedGeneration;
+    } selector (cleared);
+
+    workers->removeAllJobs (false, 0, &selector);
 }
 
 bool PlateImageCache::isStored (const PlateImageKey& key) const
@@ -229,6 +275,22 @@ bool PlateImageCache::isStored (const PlateImageKey& key) const
     const std::scoped_lock held (lock);
     return std::any_of (entries.begin(), entries.end(),
                         [&] (const auto& e) { return e->key == key && e->state == Entry::State::done; });
+}
+
+bool PlateImageCache::waitUntilWorkersAreIdle (int timeoutMs) const
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    // A job leaves the pool only after it has stored (or dropped) its plate.
+    while (workers != nullptr && workers->getNumJobs() > 0)
+    {
+        if (juce::Time::getMillisecondCounter() - start >= static_cast<juce::uint32> (timeoutMs))
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
 }
 
 int PlateImageCache::getRenderCount() const

@@ -34,7 +34,9 @@ struct PlateImageKey
     a queue and costs no more than rendering would on a single core. Workers only render into images of their own;
     they never touch a component.
 
-    Plates count in the RenderedImageBudget; when it is spent, the least recently used go first.
+    Plates count in the RenderedImageBudget; when it is spent, the least recently used go first. A clear ends every
+    rendering asked for before it: what is queued is taken off the workers, and what a worker is rendering is
+    handed to those waiting on it but stored nowhere, neither the plate nor its shadow layer.
 */
 class PlateImageCache final : private juce::DeletedAtShutdown
 {
@@ -52,7 +54,10 @@ public:
     /** The plate's image: stored, collected from its worker, or rendered here. */
     juce::Image get (const PlateImageKey& key);
 
-    /** Forgets every stored plate (a plate still rendering is finished for those waiting on it, then dropped). */
+    /** Forgets every stored plate and every rendering asked for so far: queued ones never start, and one already
+        running is finished for those waiting on it, then dropped with its shadow layer. Returns at once; it never
+        waits for a worker.
+    */
     void clear();
 
     bool isStored (const PlateImageKey& key) const;
@@ -65,13 +70,24 @@ public:
     /** How many plates were rendered since the process started (for tests of what renders). */
     int getRenderCount() const;
 
+    /** Waits until no worker has a plate queued or rendering; false when that took longer than the timeout (for
+        tests of what the workers leave behind).
+    */
+    bool waitUntilWorkersAreIdle (int timeoutMs) const;
+
 private:
     struct Entry;
     class RenderJob;
 
     PlateImageCache();
+    enum class Asker
+    {
+        worker,  // renders only what is still wanted
+        painter  // renders whatever it waits for
+    };
+
     std::shared_ptr<Entry> findOrAdd (const PlateImageKey& key, bool& added);
-    void render (const std::shared_ptr<Entry>& entry);
+    void render (const std::shared_ptr<Entry>& entry, Asker asker);
     void trimLocked();
 
     mutable std::mutex lock;
@@ -79,6 +95,7 @@ private:
     std::list<std::shared_ptr<Entry>> entries; // most recently used first
     RenderedImageBudget::StoredBytes bytes;
     int renderCount = 0;
+    std::uint64_t generation = 0; // advanced by every clear; an entry of an older one is no longer wanted
     std::unique_ptr<juce::ThreadPool> workers; // last, so it is stopped before the entries go
 
     static inline PlateImageCache* instance = nullptr;
@@ -88,4 +105,7 @@ private:
 
 /** Renders a plate for a key: the image that get answers for it. */
 juce::Image renderPlateImage (const PlateImageKey& key);
+
+/** The same, for a render begun when the plates' shadow layers were at that generation (see PlateRendering.h). */
+juce::Image renderPlateImage (const PlateImageKey& key, std::uint64_t shadowLayerGeneration);
 } // namespace corvel::mirel

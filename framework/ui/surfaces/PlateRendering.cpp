@@ -570,9 +570,13 @@ public:
         return found != layers.end() ? found->second : juce::Image();
     }
 
-    void add (const ShadowLayerKey& key, juce::Image layer)
+    /** Keeps a layer made by a render begun at `since`, unless the layers were cleared after it began. */
+    void add (const ShadowLayerKey& key, juce::Image layer, std::uint64_t since)
     {
         const std::scoped_lock held (lock);
+
+        if (since != generation)
+            return;
 
         if (std::any_of (layers.begin(), layers.end(), [&key] (const auto& l) { return l.first == key; }))
             return;
@@ -590,8 +594,15 @@ public:
     void clear()
     {
         const std::scoped_lock held (lock);
+        ++generation;
         layers.clear();
         bytes.clear();
+    }
+
+    std::uint64_t getGeneration()
+    {
+        const std::scoped_lock held (lock);
+        return generation;
     }
 
 private:
@@ -606,6 +617,7 @@ private:
     std::mutex lock;
     std::list<std::pair<ShadowLayerKey, juce::Image>> layers; // newest first
     RenderedImageBudget::StoredBytes bytes;
+    std::uint64_t generation = 0;
 
     static inline ShadowLayers* current = nullptr;
 };
@@ -616,8 +628,19 @@ void clearPlateShadowLayers()
     ShadowLayers::instance().clear();
 }
 
+std::uint64_t plateShadowLayerGeneration()
+{
+    return ShadowLayers::instance().getGeneration();
+}
+
 juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
                               juce::Point<float> lightSpot, float cut)
+{
+    return renderPlateImage (width, height, scale, finish, variant, lightSpot, cut, plateShadowLayerGeneration());
+}
+
+juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
+                              juce::Point<float> lightSpot, float cut, std::uint64_t shadowLayerGeneration)
 {
     const auto* p = finishPalette (finish);
     auto seed = plateSeed (variant);
@@ -648,7 +671,7 @@ juce::Image renderPlateImage (int width, int height, float scale, int finish, in
                         chamferedRect ({ 4.0f, 8.0f, juce::jmax (W - 8.0f, 0.0f), juce::jmax (H - 8.0f, 0.0f) }, cut),
                         juce::Colours::black.withAlpha (0.95f), 22, { 0, 14 });
 
-        ShadowLayers::instance().add (layerKey, image.createCopy());
+        ShadowLayers::instance().add (layerKey, image.createCopy(), shadowLayerGeneration);
     }
 
     juce::Graphics g (image);

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace corvel::mirel
@@ -48,6 +49,16 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, int index, const j
 juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
                               juce::Point<float> lightSpot, float cut);
 
+/** The same, for a render begun when the shadow layers were at `shadowLayerGeneration`: when they have been
+    cleared since, the shadows it makes are not kept, so that work begun before a release does not fill the store
+    again. The pixels are those of the call above.
+*/
+juce::Image renderPlateImage (int width, int height, float scale, int finish, int variant,
+                              juce::Point<float> lightSpot, float cut, std::uint64_t shadowLayerGeneration);
+
 /** Forgets the plates' shadows kept for the next plate of the same size in another finish or variant. */
 void clearPlateShadowLayers();
+
+/** How many times the plates' shadow layers have been cleared. */
+std::uint64_t plateShadowLayerGeneration();
 } // namespace corvel::mirel

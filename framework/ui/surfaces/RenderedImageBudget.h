@@ -61,6 +61,8 @@ private:
 
 /** Empties every store of rendered images. Called when the process's last editor closes: a host with many
     instances and no editor open holds none of them, and the images the product carries baked make the next opening
-    cheap. Message thread only; a plate still rendering is finished for those waiting on it, then dropped. */
+    cheap. Message thread only. Nothing rendered for a request made before it is stored after it: plates still
+    queued are not rendered, and one a worker is rendering goes only to those waiting on it, without its shadow
+    layer. */
 void releaseRenderedImages();
 } // namespace corvel::mirel

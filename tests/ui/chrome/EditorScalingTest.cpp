@@ -1,3 +1,5 @@
+#include "framework/ui/surfaces/Plates.h"
+
 #include "tests/ui/EditorFixture.h"
 
 using namespace corvel;
@@ -404,5 +406,34 @@ TEST_F (EditorScaling, TheResizeCornerLeavesEveryPointOfTheFooterChipsToThem)
     test::click (e.getBypassChip(), e.getBypassChip().getLocalPoint (&e, juce::Point<float> (809.0f, 612.0f)),
                  e.getBypassChip().getLocalPoint (&e, juce::Point<float> (809.0f, 612.0f)));
     EXPECT_NE (e.getBypassChip().on, before);
+}
+
+/** A component that draws one plate from its own cache, as the kit's plate owners do. */
+class PlateOwner final : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override { drawPlate (cache, g, *this, { 20, 20, 150, 100 }, 1, 0); }
+
+    mirel::PlateCache cache;
+};
+
+TEST_F (EditorScaling, PlatesInTheContentRenderAtTheScaleTheEditorHoldsDuringALiveResize)
+{
+    auto& e = open();
+    PlateOwner owner;
+    owner.setBounds (0, 0, 200, 150);
+    e.getContent().addAndMakeVisible (owner);
+
+    test::paintToImage (owner, 3.0f);
+    EXPECT_FLOAT_EQ (e.plateScale, 3.0f); // the editor now knows surface images are in use
+
+    e.liveResize = true;
+    test::paintToImage (owner, 2.0f);
+    EXPECT_FLOAT_EQ (owner.cache.scale, 3.0f);
+
+    e.liveResize = false;
+    test::paintToImage (owner, 2.0f);
+    EXPECT_FLOAT_EQ (owner.cache.scale, 2.0f);
+    e.getContent().removeChildComponent (&owner);
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "framework/ui/surfaces/PictureCache.h"
 
-#include "tests/ui/EditorFixture.h"
+#include "tests/ui/SurfacesFixture.h"
 
 #include <cstdlib>
 
@@ -168,26 +168,21 @@ TEST_F (PictureCacheTest, APictureOfAnAreaLeavesTheRestAlone)
     EXPECT_NE (test::pixelAt (image, { 12.0f, 10.0f }, 2.0f), juce::Colours::darkblue);
 }
 
-class PictureCacheInEditor : public test::EditorTest
+TEST_F (PictureCacheTest, MakesNoPictureDuringALiveResize)
 {
-};
-
-TEST_F (PictureCacheInEditor, MakesNoPictureDuringALiveResize)
-{
-    auto& window = open();
+    test::ScaleHolder holder;
     PictureCache cache;
     Still still (&cache);
-    window.getContent().addAndMakeVisible (still);
+    holder.hold (still);
 
-    window.liveResize = true;
+    holder.liveResize = true;
     const auto during = test::paintToImage (still, 1.25f);
     EXPECT_EQ (cache.getRenderCount(), 0);
     EXPECT_NE (test::pixelAt (during, { 12.0f, 10.0f }, 1.25f), juce::Colours::darkblue);
 
-    window.liveResize = false;
+    holder.liveResize = false;
     test::paintToImage (still, 1.25f);
     EXPECT_EQ (cache.getRenderCount(), 1);
-    window.getContent().removeChildComponent (&still);
 }
 
 TEST (PictureCacheKey, EveryValueCounts)

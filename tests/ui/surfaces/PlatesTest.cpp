@@ -1,9 +1,6 @@
-#include "framework/ui/chrome/CorvelEditor.h"
 #include "framework/ui/surfaces/Plates.h"
-#include "framework/ui/look/Theme.h"
 
-#include "tests/support/GuiHarness.h"
-#include "tests/support/TestProduct.h"
+#include "tests/ui/SurfacesFixture.h"
 
 using namespace corvel;
 using namespace corvel::mirel;
@@ -65,32 +62,27 @@ TEST_F (PlatesTest, RenderScaleIsLimitedAndHeldDuringALiveResize)
     }
 }
 
-TEST_F (PlatesTest, PlatesInsideAnEditorUseItsHeldScale)
+TEST_F (PlatesTest, PlatesInsideAScaleHolderUseItsHeldScale)
 {
-    Accent accent;
-    applySkin (Skin::mirel, accent);
-    test::TestProduct processor;
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
-    auto* editor = dynamic_cast<CorvelEditor*> (created.get());
-    ASSERT_NE (editor, nullptr);
-
+    test::ScaleHolder holder;
+    juce::Component between; // found through any depth of parents
+    between.setBounds (0, 0, 300, 240);
+    holder.hold (between);
     owner.setBounds (0, 0, 240, 180);
-    editor->addAndMakeVisible (owner);
+    between.addAndMakeVisible (owner);
 
     ASSERT_TRUE (paintRenders (3.0f));
-    EXPECT_FLOAT_EQ (editor->plateScale, 3.0f); // the editor now knows surface images are in use
+    EXPECT_FLOAT_EQ (holder.plateScale, 3.0f); // the holder now knows surface images are in use
 
-    editor->liveResize = true;
+    holder.liveResize = true;
     EXPECT_FALSE (paintRenders (2.0f)); // resizing: the image keeps its scale
     EXPECT_FLOAT_EQ (owner.cache.scale, 3.0f);
 
-    editor->liveResize = false;
+    holder.liveResize = false;
     EXPECT_TRUE (paintRenders (2.0f)); // settled: the new scale is taken
     EXPECT_FLOAT_EQ (owner.cache.scale, 2.0f);
 
-    editor->removeChildComponent (&owner);
-    created.reset();
-    applySkin (Skin::studio, accent);
+    between.removeChildComponent (&owner);
 }
 
 struct RenderCase
