@@ -14,6 +14,9 @@ namespace
 {
     constexpr int currentStateVersion = 1;
 
+    // The A/B node's active slot, 0 or 1 (see ABCompare::makeStateNode).
+    const juce::Identifier abActiveSlot { "active" };
+
     using Parameters = juce::Array<juce::AudioProcessorParameter*>;
 
     // A scale or a finish is a small number; anything far beyond is damage, and would not even
@@ -26,6 +29,16 @@ namespace
             return static_cast<double> (*value);
 
         return std::nullopt;
+    }
+
+    /** A stored whole number read as the library would (the fraction dropped) but without its
+        integer overflow, limited to `lowest` ... `highest`; `otherwise` when it is not a number. */
+    int readStoredInteger (const juce::var& stored, int lowest, int highest, int otherwise)
+    {
+        if (const auto value = readStoredValue (stored))
+            return static_cast<int> (juce::jlimit (static_cast<float> (lowest), static_cast<float> (highest), *value));
+
+        return otherwise;
     }
 
     /** The root properties other code keeps in the state, each only when it holds what that code
@@ -91,7 +104,7 @@ namespace
 
         const auto slot = node.getChild (0);
         const auto inactiveSlot = slot.hasType (ids::snapshot) ? rebuiltSnapshot (slot, all) : juce::ValueTree();
-        return ABCompare::makeStateNode (ABCompare::activeSlotOf (node), inactiveSlot);
+        return ABCompare::makeStateNode (readStoredInteger (node.getProperty (abActiveSlot), 0, 1, 0), inactiveSlot);
     }
 
     /** The state rebuilt from what the plug-in understands: the known root properties, one "PARAM"
@@ -140,8 +153,7 @@ try
 
     if (const auto xml = saved.createXml())
     {
-        juce::MemoryBlock blob;
-        copyXmlToBinary (*xml, blob);
+        auto blob = SafeXml::makeStateBlob (*xml);
         destData.swapWith (blob);
     }
 }
@@ -167,8 +179,9 @@ try
     if (! raw.isValid())
         return;
 
-    // A version below 0 is damage, not history: it is read as 0 so the upgrade loop stays short.
-    const auto savedVersion = juce::jmax (0, static_cast<int> (raw.getProperty (ids::stateVersion, 0)));
+    // A version below 0 is damage, not history: it is read as 0 so the upgrade loop stays short;
+    // one above the current needs no upgrade.
+    const auto savedVersion = readStoredInteger (raw.getProperty (ids::stateVersion), 0, currentStateVersion, 0);
 
     for (auto version = savedVersion; version < currentStateVersion; ++version)
         upgradeState (raw, version);

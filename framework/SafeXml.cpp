@@ -1,6 +1,7 @@
 #include "framework/SafeXml.h"
 
 #include "framework/ConfinedFiles.h"
+#include "framework/Utf8Text.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,10 @@ namespace
     constexpr size_t stateBlobHeaderBytes = 8;
 
     const juce::String base64Prefix { "base64:" };
+
+    // The last bytes of the component state JUCE's VST3 wrapper writes (see parseStateBlob).
+    constexpr char vst3TrailerName[] = "JUCEPrivateData";
+    constexpr size_t vst3TrailerNameBytes = sizeof (vst3TrailerName) - 1;
 
     // Ours write character references only for control characters; seven decimal or six hex
     // digits reach every code point.
@@ -34,17 +39,28 @@ namespace
         return isNameStartCharacter (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
     }
 
+    // XML's own four. The library skips whatever its locale calls white space (vertical tab, form
+    // feed, and in a UTF-8 locale also characters such as U+2003 or U+3000): where one of those
+    // stands inside a tag or before the root the screening refuses, and in text it is text to
+    // both, so the two never disagree about where markup starts.
     bool isBlank (juce::juce_wchar c) noexcept
     {
-        return c == ' ' || (c >= '\t' && c <= '\r');
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    juce::juce_wchar asciiLowerCase (juce::juce_wchar c) noexcept
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<juce::juce_wchar> (c + ('a' - 'A')) : c;
     }
 
     /** Walks a document the way the library's parser reads it, without recursion, and passes it
         only when every construct in it is one our documents use. Where the library would read a
-        construct in a way of its own (an unquoted value, a stray '<' inside a tag, an unknown
-        entity, which it may expand into markup), the walk refuses instead of guessing, so the
-        depth it counts is the depth the parser will reach. It never steps past the terminating
-        zero. */
+        construct in a way of its own (an unquoted value, a stray '<' inside a tag, a comment
+        between attributes, an unknown entity, which it may expand into markup, a blank that only
+        its locale knows), the walk refuses instead of guessing, so the elements, depth and
+        attributes it counts are those of the tree the parser will build. It steps through the
+        text as the parser does (by whole characters of well-formed UTF-8) and never past the
+        terminating zero. */
     class Screening
     {
     public:
@@ -58,6 +74,8 @@ namespace
 
         juce::String::CharPointerType position() const noexcept { return p; }
 
+        const SafeXml::Shape& shape() const noexcept { return counted; }
+
         bool passes() noexcept
         {
             auto isEmpty = false;
@@ -65,6 +83,9 @@ namespace
             if (! passesUpToTheRootsContent (isEmpty))
                 return false;
 
+            counted.depth = 1;
+
+            // `depth` counts the open elements; a new element, empty or not, lies one below them.
             for (auto depth = isEmpty ? 0 : 1; depth > 0;)
             {
                 if (*p == 0)
@@ -96,11 +117,13 @@ namespace
                 else
                 {
                     // Refuses "<!DOCTYPE", "<!ENTITY" and any other declaration: none starts with a name.
-                    if (! skipStartTag (isEmpty))
+                    if (depth + 1 > SafeXml::maxNestingDepth || ! skipStartTag (isEmpty))
                         return false;
 
-                    if (! isEmpty && ++depth > SafeXml::maxNestingDepth)
-                        return false;
+                    counted.depth = std::max (counted.depth, depth + 1);
+
+                    if (! isEmpty)
+                        ++depth;
                 }
             }
 
@@ -109,6 +132,7 @@ namespace
 
     private:
         juce::String::CharPointerType p;
+        SafeXml::Shape counted;
 
         bool startsWith (const char* ascii) const noexcept
         {
@@ -203,22 +227,22 @@ namespace
             {
                 skipBlanks();
 
-                if (*p == '>')
+                if (*p == '>' || *p == '/')
                 {
-                    ++p;
-                    isEmpty = false;
-                    return true;
-                }
-
-                if (*p == '/')
-                {
+                    isEmpty = *p == '/';
                     ++p;
 
-                    if (*p != '>')
-                        return false;
+                    if (isEmpty)
+                    {
+                        if (*p != '>')
+                            return false;
 
-                    ++p;
-                    isEmpty = true;
+                        ++p;
+                    }
+
+                    ++counted.elements;
+                    counted.attributes += attributes;
+                    counted.mostAttributes = std::max (counted.mostAttributes, attributes);
                     return true;
                 }
 
@@ -291,7 +315,21 @@ namespace
             return true;
         }
 
-        /** One of the five predefined entities (the library compares them ignoring case) or a
+        /** Whether the text goes on with this lower-case ASCII word, in any ASCII letter case.
+            The library compares through its locale's case mapping, which may also fold other
+            letters onto these; such a spelling is refused here, never read differently. */
+        bool startsWithIgnoringAsciiCase (const char* word) const noexcept
+        {
+            auto q = p;
+
+            for (; *word != 0; ++word, ++q)
+                if (asciiLowerCase (*q) != static_cast<juce::juce_wchar> (*word))
+                    return false;
+
+            return true;
+        }
+
+        /** One of the five predefined entities (the library reads them in any letter case) or a
             character reference to a code point. */
         bool skipReference() noexcept
         {
@@ -299,11 +337,9 @@ namespace
 
             for (const auto* entity : { "amp;", "quot;", "apos;", "lt;", "gt;" })
             {
-                const auto length = static_cast<int> (std::strlen (entity));
-
-                if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity), length) == 0)
+                if (startsWithIgnoringAsciiCase (entity))
                 {
-                    advance (length);
+                    advance (static_cast<int> (std::strlen (entity)));
                     return true;
                 }
             }
@@ -382,11 +418,28 @@ namespace
     }
 } // namespace
 
+std::optional<SafeXml::Shape> SafeXml::screen (const juce::String& text)
+{
+    // A string handed in may hold bytes that are not UTF-8 (the library's constructors let them
+    // through); the library's parser would step over such bytes differently from the walk.
+    const auto bytes = text.getNumBytesAsUTF8();
+
+    if (bytes > maxDocumentBytes || ! isWellFormedUtf8 (text.toRawUTF8(), bytes))
+        return std::nullopt;
+
+    Screening screening (text.getCharPointer());
+
+    if (! screening.passes())
+        return std::nullopt;
+
+    return screening.shape();
+}
+
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text)
 {
     try
     {
-        if (text.getNumBytesAsUTF8() > maxDocumentBytes || ! Screening (text.getCharPointer()).passes())
+        if (! screen (text).has_value())
             return nullptr;
 
         // Parsed from text, the library has no file to resolve a name against; with no DOCTYPE
@@ -403,7 +456,9 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseRootStartTag (const juce::String
 {
     try
     {
-        if (head.getNumBytesAsUTF8() > maxDocumentBytes)
+        const auto bytes = head.getNumBytesAsUTF8();
+
+        if (bytes > maxDocumentBytes || ! isWellFormedUtf8 (head.toRawUTF8(), bytes))
             return nullptr;
 
         Screening screening (head.getCharPointer());
@@ -447,16 +502,50 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseStateBlob (const void* data, int
     if (textBytes == 0 || textBytes > bytesAfterHeader || textBytes > maxDocumentBytes)
         return nullptr;
 
+    // One byte at a time: a text that stops early, at a zero byte or at the wrapper's trailer name,
+    // is refused on the byte where it stops, before anything beyond is touched.
+    const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, stateBlobHeaderBytes));
+    size_t matchedTrailerName = 0;
+
+    for (size_t i = 0; i < textBytes; ++i)
+    {
+        if (text[i] == 0)
+            return nullptr;
+
+        matchedTrailerName = text[i] == vst3TrailerName[matchedTrailerName] ? matchedTrailerName + 1
+                                                                             : (text[i] == vst3TrailerName[0] ? 1 : 0);
+
+        if (matchedTrailerName == vst3TrailerNameBytes)
+            return nullptr;
+    }
+
     try
     {
-        if (const auto text = decodeUtf8Text (juce::addBytesToPointer (data, stateBlobHeaderBytes), textBytes))
-            return parse (*text);
+        if (const auto decoded = textFromUtf8 (text, textBytes))
+            return parse (*decoded);
     }
     catch (...)
     {
     }
 
     return nullptr;
+}
+
+juce::MemoryBlock SafeXml::makeStateBlob (const juce::XmlElement& xml)
+{
+    auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
+
+    // Only in a value (a preset's name) can it stand; there a character reference reads the same.
+    if (text.contains (vst3TrailerName))
+        text = text.replace (vst3TrailerName, "&#74;" + juce::String (vst3TrailerName + 1));
+
+    const auto textBytes = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream out;
+    out.writeInt (static_cast<int> (stateBlobMagic));
+    out.writeInt (static_cast<int> (textBytes));
+    out.write (text.toRawUTF8(), textBytes);
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 juce::ValueTree SafeXml::toValueTree (const juce::XmlElement& xml)

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <optional>
 
 namespace corvel
 {
@@ -30,13 +31,31 @@ struct SafeXml
         seconds to load and again to save; an element with more than this is refused. */
     static constexpr size_t maxAttributesPerElement = 16;
 
-    /** Parses text made only of what our documents use: elements with quoted attributes, text,
-        the five predefined entities and character references, comments, CDATA and processing
-        instructions (the XML declaration is one), names of ASCII letters, digits, '_', ':', '-' and
-        '.' that start as XML wants. A DOCTYPE or any other declaration, other entity
-        references, a repeated attribute name, more than maxAttributesPerElement attributes on an
-        element, nesting deeper than maxNestingDepth or text longer than maxDocumentBytes are
-        refused. */
+    /** What the screening counted in a document it passed: the tree the library's parser builds
+        from that document has exactly these elements and attributes (text and CDATA are not
+        elements), so the limits hold for the tree itself and not only for the text. */
+    struct Shape
+    {
+        int elements = 0;
+        int depth = 0;              ///< the root is at depth 1
+        size_t attributes = 0;      ///< on all elements together
+        size_t mostAttributes = 0;  ///< on the element that has the most
+    };
+
+    /** The screening alone, without the library: the shape of a document that parse hands on, or
+        nothing for one that parse refuses.
+
+        It passes only text made of what our documents use: elements with quoted attributes, text,
+        the five predefined entities (in any letter case, as the library reads them) and character
+        references, comments, CDATA and processing instructions (the XML declaration is one), names
+        of ASCII letters, digits, '_', ':', '-' and '.' that start as XML wants, and only space, tab,
+        CR and LF as blanks inside tags and before the root. A DOCTYPE or any other declaration,
+        other entity references, a repeated attribute name, more than maxAttributesPerElement
+        attributes on an element, an element deeper than maxNestingDepth, text longer than
+        maxDocumentBytes or a string that is not well-formed UTF-8 are refused. */
+    static std::optional<Shape> screen (const juce::String& text);
+
+    /** The library's tree of a document that passes screen(), else null. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     /** The root element alone, its tag and attributes, from the start of a document: the text up
@@ -49,9 +68,20 @@ struct SafeXml
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const juce::Array<juce::File>& folders);
 
     /** The library's binary form of an XML state ("VC2!", a 32-bit little-endian text length, the
-        UTF-8 text). Its length must lie within the data and within maxDocumentBytes: the text is
-        read no further than that length and ends at the first zero byte. */
+        UTF-8 text, a zero byte). The length must lie within the data and within maxDocumentBytes,
+        and the text must run that whole length: a zero byte inside it is damage.
+
+        The bytes are read one at a time, and never past a zero byte nor past the VST3 wrapper's
+        trailer name "JUCEPrivateData". When the trailer's size field is damaged the wrapper hands
+        on a size beyond the bytes it holds, and then only its trailer name, which it found at
+        the very end of them, marks where they stop: a text that reaches it is refused before a
+        byte past it is read. Our own writer never puts that name into a state's text. */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
+
+    /** The same binary form as the library's AudioProcessor::copyXmlToBinary writes (single-line
+        text with the XML declaration), except that the wrapper's trailer name is written with its
+        first letter as a character reference, so parseStateBlob reads back every state written. */
+    static juce::MemoryBlock makeStateBlob (const juce::XmlElement& xml);
 
     /** The tree of an element (as juce::ValueTree::fromXml builds it), or an invalid tree when an
         element holds text or a "base64:" attribute does not carry the bytes its size promises. */

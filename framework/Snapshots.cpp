@@ -3,7 +3,9 @@
 #include "framework/CorvelIds.h"
 #include "framework/CorvelProcessor.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace corvel
 {
@@ -32,43 +34,81 @@ namespace
                     visit (*ranged);
     }
 
-    /** Optional sign, digits with at most one decimal point (at least one digit), optional exponent. */
-    bool isWholeNumber (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+    // Far longer than any number a writer of ours puts down (a double needs 24 characters), and
+    // short enough that the text is read in one go; an exponent past four digits overflows any
+    // float whatever the digits before it.
+    constexpr size_t maxNumberCharacters = 64;
+    constexpr int maxExponentDigits = 4;
 
-        if (*p == '+' || *p == '-')
-            ++p;
+    bool isAsciiDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    /** Optional sign, digits with at most one decimal point (at least one digit), optional
+        exponent of at most maxExponentDigits digits; ASCII only. */
+    bool isPlainNumber (std::string_view text) noexcept
+    {
+        size_t i = 0;
+        const auto at = [&] { return i < text.size() ? text[i] : '\0'; };
+
+        if (at() == '+' || at() == '-')
+            ++i;
 
         auto digits = 0;
 
-        while (isDigit (*p)) { ++p; ++digits; }
+        while (isAsciiDigit (at())) { ++i; ++digits; }
 
-        if (*p == '.')
+        if (at() == '.')
         {
-            ++p;
-            while (isDigit (*p)) { ++p; ++digits; }
+            ++i;
+            while (isAsciiDigit (at())) { ++i; ++digits; }
         }
 
         if (digits == 0)
             return false;
 
-        if (*p == 'e' || *p == 'E')
+        if (at() == 'e' || at() == 'E')
         {
-            ++p;
+            ++i;
 
-            if (*p == '+' || *p == '-')
-                ++p;
+            if (at() == '+' || at() == '-')
+                ++i;
 
-            if (! isDigit (*p))
+            auto exponentDigits = 0;
+
+            while (isAsciiDigit (at())) { ++i; ++exponentDigits; }
+
+            if (exponentDigits == 0 || exponentDigits > maxExponentDigits)
                 return false;
-
-            while (isDigit (*p))
-                ++p;
         }
 
-        return p.isEmpty();
+        return i == text.size();
+    }
+
+    bool isAsciiBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    /** The number a stored text holds as a whole, blanks around it aside. The library's reader is
+        not used: it overflows its exponent (1e4294967297 reads as 10) and drops the exponent of a
+        number of more than 309 digits. */
+    std::optional<double> readNumberText (const juce::String& stored)
+    {
+        std::string_view text (stored.toRawUTF8(), stored.getNumBytesAsUTF8());
+
+        while (! text.empty() && isAsciiBlank (text.front())) text.remove_prefix (1);
+        while (! text.empty() && isAsciiBlank (text.back()))  text.remove_suffix (1);
+
+        if (text.size() > maxNumberCharacters || ! isPlainNumber (text))
+            return std::nullopt;
+
+        // The standard reader takes no '+' and is exact and independent of the locale.
+        if (text.front() == '+')
+            text.remove_prefix (1);
+
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
+
+        if (error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+
+        return value;
     }
 
     float snappedDefault (const juce::RangedAudioParameter& parameter)
@@ -85,18 +125,22 @@ juce::RangedAudioParameter* findRangedParameter (juce::AudioProcessorValueTreeSt
 
 std::optional<float> readStoredValue (const juce::var& stored)
 {
-    if (stored.isVoid() || stored.isUndefined() || stored.isObject() || stored.isArray())
+    std::optional<double> value;
+
+    // XML gives every attribute as text; a tree built in memory holds numbers.
+    if (stored.isString())
+        value = readNumberText (stored.toString());
+    else if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
+        value = static_cast<double> (stored);
+
+    if (! value.has_value())
         return std::nullopt;
 
-    // XML gives every attribute as text, and the library's conversion reads any leading number and
-    // ignores the rest ("x1" would read as 0): only a text that is one number as a whole is a value.
-    if (stored.isString() && ! isWholeNumber (stored.toString().trim()))
-        return std::nullopt;
+    // Out of a float's range either way counts as missing, like a number too long to read: a value
+    // that only rounding to a float turns into infinity or zero is damage, not a setting.
+    const auto asFloat = static_cast<float> (*value);
 
-    const auto value = static_cast<double> (stored);
-    const auto asFloat = static_cast<float> (value);
-
-    if (! std::isfinite (value) || ! std::isfinite (asFloat))
+    if (! std::isfinite (*value) || ! std::isfinite (asFloat) || (asFloat == 0.0f && *value != 0.0))
         return std::nullopt;
 
     return asFloat;

@@ -38,9 +38,10 @@ void restoreKeptParameters (const std::vector<KeptParameter>& kept);
 /** The ranged parameter with this ID, or nullptr. */
 juce::RangedAudioParameter* findRangedParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id);
 
-/** A stored "value" that can be used: present, numeric and finite; a text counts only when the
-    whole of it (blanks around it aside) is one number. Anything else counts as missing, so a corrupt
-    file or blob can never push NaN, infinity or a half-read number into a parameter. */
+/** A stored "value" that can be used: present, a number, and within a float's range; a text
+    counts only when the whole of it (blanks around it aside) is one plain decimal number of at
+    most 64 characters with an exponent of at most four digits. Anything else counts as missing,
+    so a corrupt file or blob can never push NaN, infinity or a misread number into a parameter. */
 std::optional<float> readStoredValue (const juce::var& stored);
 
 /** Sets a normalised value inside a change gesture, unless it is within 1e-7 of the current one. */

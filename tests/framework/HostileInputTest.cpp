@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -45,37 +46,72 @@ juce::String nestedTo (const juce::String& root, int depth)
 struct Fixture
 {
     const char* what;
-    juce::String text;
+    std::string bytes; // not always UTF-8
     bool loads;
 };
 
-/** The damage a fuzzer found, each small and generated here. Only the first is a sound document. */
-std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& fifoPath)
+/** The text of a crash seen from outside: the library's parser once read the lead byte E0 and the
+    byte after it as one character and the '>' as the end of the tag, while the screening stayed
+    inside the value, so the 200,000 "<n>" in the next value were nested elements to one and text
+    to the other. `lead` stands where the three ill-formed bytes stood. */
+std::string valueHidingNesting (const juce::String& root, const std::string& lead, int nestings, bool withGain)
 {
-    return {
-        { "nesting at the limit", nestedTo (root, SafeXml::maxNestingDepth), true },
-        { "nesting one past the limit", nestedTo (root, SafeXml::maxNestingDepth + 1), false },
-        { "nesting 20000 deep", nestedTo (root, 20000), false },
-        { "a self-referencing entity",
-          documentWith (root, "<n v=\"&a;\"/>", "<!DOCTYPE " + root + " [ <!ENTITY a \"xxxxx&a;\"> ]>"), false },
-        { "an external SYSTEM entity naming a FIFO",
-          documentWith (root, "<n v=\"&e;\"/>", "<!DOCTYPE " + root + " SYSTEM \"" + fifoPath + "\">"), false },
-        { "a base64 size of -1", documentWith (root, {}, {}, " base64:blob=\"-1.AAAA\""), false },
-        { "a base64 size of 2^62", documentWith (root, {}, {}, " base64:blob=\"4611686018427387904.AAAA\""), false },
-        { "2 MB", documentWith (root, "<n pad=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>"), false },
-    };
+    std::string nesting;
+
+    for (int i = 0; i < nestings; ++i)
+        nesting += "<n>";
+
+    const auto gain = withGain ? "<PARAM id=\"gain\" value=\"" + juce::String (fixtureGain).toStdString() + "\"/>" : std::string();
+    const auto tag = root.toStdString();
+    return "<" + tag + " v=\"" + lead + " b=\"" + nesting + "\"" + (withGain ? ">" + gain : "/>") + "</" + tag + ">";
 }
 
-juce::MemoryBlock stateBlobOf (const juce::String& text)
+/** The damage a fuzzer found, generated here; those that load are sound documents. */
+std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& fifoPath)
+{
+    // The crash as it was seen (600 KB) and in 16 KiB, both under the size limit.
+    constexpr int nestingsIn16KiB = 16 * 1024 / 3;
+    std::vector<Fixture> fixtures {
+        { "ill-formed bytes that a parser reads as the end of a tag",
+          valueHidingNesting (root, "\xe0\xa2\x3e", 200000, false), false },
+        { "the same in 16 KiB", valueHidingNesting (root, "\xe0\xa2\x3e", nestingsIn16KiB, false), false },
+        { "an overlong zero before the '>'", valueHidingNesting (root, "\xc0\x80>", nestingsIn16KiB, false), false },
+        { "a well-formed character before the '>'", valueHidingNesting (root, "\xc3\xa9>", nestingsIn16KiB, false), false },
+        { "the same with the value closed: the nesting is only text in a value",
+          valueHidingNesting (root, "\xc3\xa9>\"", nestingsIn16KiB, true), true },
+    };
+
+    const std::vector<std::pair<const char*, std::pair<juce::String, bool>>> texts {
+        { "nesting at the limit", { nestedTo (root, SafeXml::maxNestingDepth), true } },
+        { "nesting one past the limit", { nestedTo (root, SafeXml::maxNestingDepth + 1), false } },
+        { "nesting 20000 deep", { nestedTo (root, 20000), false } },
+        { "a self-referencing entity",
+          { documentWith (root, "<n v=\"&a;\"/>", "<!DOCTYPE " + root + " [ <!ENTITY a \"xxxxx&a;\"> ]>"), false } },
+        { "an external SYSTEM entity naming a FIFO",
+          { documentWith (root, "<n v=\"&e;\"/>", "<!DOCTYPE " + root + " SYSTEM \"" + fifoPath + "\">"), false } },
+        { "a base64 size of -1", { documentWith (root, {}, {}, " base64:blob=\"-1.AAAA\""), false } },
+        { "a base64 size of 2^62", { documentWith (root, {}, {}, " base64:blob=\"4611686018427387904.AAAA\""), false } },
+        { "2 MB", { documentWith (root, "<n pad=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>"), false } },
+    };
+
+    for (const auto& [what, text] : texts)
+        fixtures.push_back ({ what, text.first.toStdString(), text.second });
+
+    return fixtures;
+}
+
+juce::MemoryBlock stateBlobOfBytes (const std::string& bytes)
 {
     // Built by hand: the library's own writer would need the document parsed first.
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
 }
+
+juce::MemoryBlock stateBlobOf (const juce::String& text) { return stateBlobOfBytes (text.toStdString()); }
 
 struct HostileInput : ::testing::Test
 {
@@ -120,6 +156,12 @@ struct HostileInput : ::testing::Test
         ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
     }
 
+    static void writeBytes (const juce::File& file, const std::string& bytes)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    }
+
     void writeSoundPreset (const juce::File& file, float gainValue)
     {
         write (file, "<SNAPSHOT><PARAM id=\"gain\" value=\"" + juce::String (gainValue) + "\"/></SNAPSHOT>");
@@ -147,7 +189,7 @@ TEST_F (HostileInput, StateBlobsAreLoadedOnlyWhenSound)
     {
         setGain (processor, 2.5f);
         const auto before = stateText (processor);
-        const auto blob = stateBlobOf (fixture.text);
+        const auto blob = stateBlobOfBytes (fixture.bytes);
 
         EXPECT_NO_THROW (processor.setStateInformation (blob.getData(), (int) blob.getSize())) << fixture.what;
 
@@ -167,8 +209,8 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
 
     for (const auto& fixture : fixturesFor ("SNAPSHOT", outsideFifo.getFile().getFullPathName()))
     {
-        write (presets.getChildFile ("Hostile.corvelpreset"), fixture.text);
-        write (root.getChildFile ("Default.corvelpreset"), fixture.text);
+        writeBytes (presets.getChildFile ("Hostile.corvelpreset"), fixture.bytes);
+        writeBytes (root.getChildFile ("Default.corvelpreset"), fixture.bytes);
 
         TestProduct processor; // applies the Default preset
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 0.0f) << fixture.what;

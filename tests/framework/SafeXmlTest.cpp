@@ -76,6 +76,14 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
         { "one attribute past the limit", elementWithAttributes ((int) SafeXml::maxAttributesPerElement + 1), false },
         { "80000 attributes", elementWithAttributes (80000), false },
         { "text before the root", "x<A/>", false },
+        // Blanks the library's locale may know but XML does not.
+        { "a vertical tab between attributes", "<A\vb=\"1\"/>", false },
+        { "an ideographic space before the root", juce::String (juce::CharPointer_UTF8 ("\xe3\x80\x80<A/>")), false },
+        { "an ideographic space inside text", juce::String (juce::CharPointer_UTF8 ("<A>\xe3\x80\x80<B/></A>")), true },
+        { "an entity spelt with a letter the locale folds onto an ASCII one",
+          juce::String (juce::CharPointer_UTF8 ("<A b=\"&apo\xc5\xbf;\"/>")), false },
+        { "an empty element one past the limit",
+          nestedDocument (SafeXml::maxNestingDepth).replace ("</E>", "<F/></E>"), false },
         { "no root", "<!-- only -->", false },
         { "more than the size limit",
           "<A b=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/>", false },
@@ -142,12 +150,30 @@ TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
         { "length that wraps to negative", blobWithHeader (0xffffffffu, bytes), false },
         { "length zero", blobWithHeader (0, bytes), false },
         { "invalid UTF-8", blobWithHeader (length, invalidUtf8), false },
+        { "a zero byte inside the length", blobWithHeader (length + 1, bytes, 8), false },
+        { "the wrapper's trailer name inside the length",
+          blobWithHeader (length + 15, juce::MemoryBlock ("<CORVEL_STATE/>JUCEPrivateData", 30)), false },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (SafeXml::parseStateBlob (c.blob.getData(), (int) c.blob.getSize()) != nullptr, c.accepted) << c.what;
 
     EXPECT_EQ (SafeXml::parseStateBlob (bytes.getData(), (int) bytes.getSize()), nullptr) << "no header";
+}
+
+TEST (SafeXml, EveryStateBlobWrittenReadsBack)
+{
+    juce::XmlElement state ("CORVEL_STATE");
+    state.setAttribute ("presetName", "JUCEPrivateData & more");
+    const auto blob = SafeXml::makeStateBlob (state);
+
+    juce::MemoryBlock library;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("CORVEL_STATE"), library);
+    EXPECT_EQ (SafeXml::makeStateBlob (juce::XmlElement ("CORVEL_STATE")), library) << "the library's bytes";
+
+    const auto read = SafeXml::parseStateBlob (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getStringAttribute ("presetName"), "JUCEPrivateData & more");
 }
 
 //==============================================================================

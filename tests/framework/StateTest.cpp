@@ -1,3 +1,4 @@
+#include "framework/SafeXml.h"
 #include "framework/Snapshots.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
@@ -221,10 +222,43 @@ TEST (StoredValues, OnlyAWholeFiniteNumberIsAValue)
         { "", std::nullopt }, { "nan", std::nullopt }, { "inf", std::nullopt }, { "1e999", std::nullopt },
         { "0x10", std::nullopt }, { "1,5", std::nullopt }, { juce::var(), std::nullopt },
         { std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+        // Out of a float's range either way, however the text spells it: all alike missing.
+        { "1e39", std::nullopt }, { "-1e39", std::nullopt }, { "1e4294967297", std::nullopt },
+        { "1e-4294967297", std::nullopt }, { "1e-50", std::nullopt }, { "1e-400", std::nullopt },
+        { juce::String ("1") + juce::String::repeatedString ("0", 2000), std::nullopt },
+        { juce::String ("1") + juce::String::repeatedString ("0", 40), std::nullopt },
+        { "1e00001", std::nullopt }, { "0." + juce::String::repeatedString ("0", 70) + "1", std::nullopt },
+        // Exact where the library's reader loses digits, and still within the length limit.
+        { "0.00000000000000000001e21", 10.0f }, { "1e0001", 10.0f }, { "0e9999", 0.0f }, { "-0", -0.0f },
+        { "3.4e38", 3.4e38f }, { "1e-45", 1e-45f },
+        // Blanks around a number are those of XML; others are not.
+        { "\t7\r\n", 7.0f }, { juce::String (juce::CharPointer_UTF8 ("\xe3\x80\x80" "7")), std::nullopt },
+        { juce::String (juce::CharPointer_UTF8 ("\xef\xbc\x97")), std::nullopt }, // a fullwidth 7
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (corvel::readStoredValue (c.stored), c.expected) << c.stored.toString();
+}
+
+/** The same misreadings in a state and in a preset: out-of-range numbers are missing values. */
+TEST_F (HostState, NumbersOutOfRangeAreMissingInStatesAndPresets)
+{
+    const juce::String outOfRange[] { "1e4294967297", "1" + juce::String::repeatedString ("0", 2000), "1e39",
+                                      "-1e-4294967297", "1e99999" };
+
+    for (const auto& text : outOfRange)
+    {
+        edit (param (processor, "gain"), 12.0f);
+        const auto blob = blobOf ("<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"gain\" value=\"" + text + "\"/></CORVEL_STATE>");
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (value (processor, "gain"), 0.0f) << "state: " << text.substring (0, 20);
+
+        edit (param (processor, "gain"), 12.0f);
+        const auto preset = corvel::SafeXml::parse ("<SNAPSHOT><PARAM id=\"gain\" value=\"" + text + "\"/></SNAPSHOT>");
+        ASSERT_NE (preset, nullptr);
+        corvel::applySnapshot (processor.parameters, corvel::SafeXml::toValueTree (*preset));
+        EXPECT_FLOAT_EQ (value (processor, "gain"), 12.0f) << "preset: " << text.substring (0, 20);
+    }
 }
 
 TEST_F (HostState, ABlobWithoutTheAbNodeEmptiesBothSlots)

@@ -126,6 +126,24 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
         trailer << "JUCEPrivateData";
     }
 
+    // A component stream of 2,057 bytes whose trailer's size is -300,000 makes the wrapper pass
+    // 302,026 bytes; the blob in it claims 250,000 and holds no zero byte, so nothing but the
+    // trailer name at the end of the stream marks where its bytes stop. Once more with the size
+    // chosen so that what the wrapper passes agrees with the blob's claim exactly.
+    const auto overreaching = [] (juce::int64 trailerSize)
+    {
+        constexpr int streamBytes = 2057, trailerBytes = 8 + 15;
+        juce::MemoryOutputStream stream;
+        stream.write ("VC2!", 4);
+        stream.writeInt (250000);
+        stream << "<CORVEL_STATE stateVersion=\"1\"><PARAM id=\"delay\" value=\"1024\"/></CORVEL_STATE>";
+        stream.writeRepeatedByte (' ', (size_t) streamBytes - trailerBytes - stream.getDataSize());
+        stream.writeInt64 (trailerSize);
+        stream << "JUCEPrivateData";
+        EXPECT_EQ (stream.getDataSize(), (size_t) streamBytes);
+        return stream.getMemoryBlock();
+    };
+
     struct Case { const char* name; juce::MemoryBlock blob; double delay; double gain; };
     const Case cases[] {
         { "foreign root", blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"1024\"/></SNAPSHOT>"), 64.0 / 4096.0, 0.5 },
@@ -137,6 +155,9 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
                                "<PARAM id=\"gain\" value=\"nan\"/></CORVEL_STATE>"), 0.25, 0.5 },
         { "missing parameter", good, 0.25, 0.5 },
         { "wrapper trailer size past the start", overstated, 0.25, 0.5 },
+        { "wrapper trailer size past the start, blob length past the stream", overreaching (-300000),
+          64.0 / 4096.0, 0.5 },
+        { "the same, both lengths agreeing", overreaching (-(250000 + 9 - 2057 + 31)), 64.0 / 4096.0, 0.5 },
     };
 
     for (const auto& c : cases)
