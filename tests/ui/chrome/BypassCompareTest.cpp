@@ -29,6 +29,7 @@ struct CompareRig : test::EditorTest
     CompareRig()
     {
         set ("gain", productGainDb);
+        processor.parameters.copyState(); // into the tree, where an undo step finds it as the value before
         processor.prepareToPlay (rate, block);
         open();
     }
@@ -213,17 +214,21 @@ TEST_P (CompareEnding, GivesBackWhatTheCompareHeldAndNothingRunsBypassedAfterwar
     const auto heard = settledDb();
     const auto expected = expectedDb (ending.bypassAfter, gain, user.match, delta);
 
-    if (! std::isnan (expected))
+    // Silence is the difference of two equal signals, reached as a released match glides home.
+    if (expected == silence)
+    {
+        EXPECT_LT (heard, -40.0);
+    }
+    else if (! std::isnan (expected))
+    {
         EXPECT_NEAR (heard, expected, 0.5);
+    }
 
     // A bypassed instance costs nothing: the product no longer runs on bypassed blocks.
     const auto calls = processor.processCalls;
     heardDb (1.0);
 
-    if (ending.bypassAfter)
-        EXPECT_EQ (processor.processCalls, calls);
-    else
-        EXPECT_EQ (processor.processCalls - calls, (int) rate / block + 1);
+    EXPECT_EQ (processor.processCalls - calls, ending.bypassAfter ? 0 : (int) rate / block + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (EachGestureAndUser, CompareEnding,
