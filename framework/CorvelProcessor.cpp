@@ -29,6 +29,7 @@ CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterL
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
     jassert (bypassParameter != nullptr);
+    bypassIndex = bypassParameter != nullptr ? bypassParameter->getParameterIndex() : -1;
 
     addListener (this);
 }
@@ -161,6 +162,10 @@ void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
+    // The compare's flips are listening, not edits.
+    if (parameterIndex == bypassIndex && bypassSetByCompare)
+        return;
+
     // A held transaction (a preset load, an A/B switch) takes in every gesture made inside it.
     const auto startsNewStep = heldUndoTransactions == 0;
 
@@ -191,7 +196,15 @@ void CorvelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProces
 
 void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    // Bypass moved by anyone but the compare itself (the host's automation on the audio thread, its
+    // bypass switch, a plain click, a restored state) ends a compare and keeps the new bypass. The
+    // compare moves it only on the message thread, so elsewhere the flag is not even read.
+    if (parameterIndex == bypassIndex && bypassCompareActive.load() && ! (onMessageThread && bypassSetByCompare))
+        releaseCompareHolds();
+
+    if (! onMessageThread)
         return;
 
     if (prepared.load() && ! preparing.load())

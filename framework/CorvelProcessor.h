@@ -83,18 +83,28 @@ public:
     void setLatency (int samples);
 
     /** Alt-click on the Bypass chip, a compare at equal loudness. The first starts the compare on
-        the dry side: bypass on, level match forced on, and the processed signal still computed
-        unheard so the match keeps measuring. Each further one flips between the dry signal and the
-        processed signal at the dry signal's loudness. Message thread; returns true when the dry
-        side is heard now.
+        the dry side: bypass on, level match forced on, delta held off, and the processed signal
+        still computed unheard so the match keeps measuring. Each further one flips between the dry
+        signal and the processed signal at the dry signal's loudness. The flips are listening, not
+        edits: they never enter the undo history. Message thread; returns true when the dry side is
+        heard now.
     */
     bool flipBypassCompare();
 
-    /** Ends a running compare (a plain click on Bypass or Match, a preset load, an A/B switch):
-        level match returns to what the user had set. Bypass stays as it is. Message thread. */
-    void endBypassCompare() noexcept;
+    /** Ends a running compare (a click on Match or Delta, a preset load, an A/B switch, an undo, the
+        last editor closing): bypass, level match and delta return to what the user had set before
+        it began. A change of the bypass parameter that is not the compare's own (a plain click on
+        Bypass, the host's automation or bypass switch, a state restore) ends it by itself and keeps
+        the new bypass. Message thread.
+    */
+    void endBypassCompare();
 
     bool isBypassCompareActive() const noexcept { return bypassCompareActive.load(); }
+
+    /** The editor's undo and redo: a running compare ends first, so the history steps through the
+        user's own edits from the settings the user had. Message thread. */
+    void undo();
+    void redo();
 
     /** The level-match gain in decibels that the audio thread publishes for the Match chip. */
     float getLevelMatchGainDb() const noexcept { return loudnessMatcher.gainDb.load(); }
@@ -168,10 +178,15 @@ public:
     std::atomic<bool> levelMatchEnabled { false };
 
 private:
-    /** While set, bypassed blocks still run the product, unheard, for the level match. Written by
-        the message thread, read by the audio thread. */
+    /** While set, bypassed blocks still run the product, unheard, for the level match. Set by the
+        message thread; cleared by whichever thread ends the compare (releaseCompareHolds). */
     std::atomic<bool> bypassCompareActive { false };
-    bool savedLevelMatch = false; // the user's level match from before the compare; message thread
+    // What the compare holds, as the user had it before; written before the compare is marked
+    // active, read by whichever thread ends it.
+    std::atomic<bool> savedLevelMatch { false }, savedDelta { false };
+    bool savedBypass = false;        // message thread
+    bool bypassSetByCompare = false; // message thread: the compare itself is moving "bypass" now
+    int bypassIndex = -1;
 
     int latencySamples = 0;
 
@@ -231,10 +246,15 @@ private:
     void applyDelta (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void rememberBlockEnd (const juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
-    void setBypassWithGesture (bool on);
+    void setBypassByCompare (bool on);
+    bool releaseCompareHolds() noexcept;
 
     /** A preset load, the default or init load or an A/B switch begins (ScopedUndoTransaction). */
-    void settingsReplacementBegins() noexcept { endBypassCompare(); }
+    void settingsReplacementBegins() { endBypassCompare(); }
+
+    /** A host state is about to replace every setting, bypass included: a compare ends without
+        moving bypass, which the state sets. Any thread; lock-free. */
+    void stateRestoreBegins() noexcept { releaseCompareHolds(); }
 
     // Gestures from the message thread become undo transactions; see the .cpp.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;

@@ -1,7 +1,7 @@
 // The audio path of the framework processor: preparation, the block with its bypass, delta,
-// level match and declick around the product's processing, latency reporting and the bypass
-// compare. Everything here except prepareToPlay, setLatency from prepareDsp and the bypass
-// compare's calls runs on the audio thread, which never locks or allocates.
+// level match and declick around the product's processing, and latency reporting. Everything here
+// except prepareToPlay and setLatency from prepareDsp runs on the audio thread, which never locks
+// or allocates.
 
 #include "framework/Clock.h"
 #include "framework/CorvelProcessor.h"
@@ -632,35 +632,5 @@ void CorvelProcessor::setLatency (int samples)
             return;
 
     setLatencySamples (samples);
-}
-
-//==============================================================================
-bool CorvelProcessor::flipBypassCompare()
-{
-    if (! bypassCompareActive.load())
-    {
-        savedLevelMatch = levelMatchEnabled.load();
-        levelMatchEnabled.exchange (true);
-        bypassCompareActive.exchange (true);
-        setBypassWithGesture (true);
-        return true;
-    }
-
-    const auto toDry = ! isBypassed();
-    setBypassWithGesture (toDry);
-    return toDry;
-}
-
-void CorvelProcessor::endBypassCompare() noexcept
-{
-    if (bypassCompareActive.exchange (false))
-        levelMatchEnabled.exchange (savedLevelMatch);
-}
-
-void CorvelProcessor::setBypassWithGesture (bool on)
-{
-    bypassParameter->beginChangeGesture();
-    bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
-    bypassParameter->endChangeGesture();
 }
 } // namespace corvel

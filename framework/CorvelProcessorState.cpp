@@ -196,6 +196,7 @@ try
 
     // The parameter state has no undo manager of its own (see the constructor), so the history is
     // cleared here: undo must never step back into the project that was open before.
+    stateRestoreBegins(); // a bypass compare ends; the state brings its own bypass
     parameters.replaceState (tree);
     undoManager.clearUndoHistory();
 

@@ -1,6 +1,8 @@
 #include "AudioPathHarness.h"
 #include "support/AllocationCounter.h"
 
+#include <thread>
+
 namespace
 {
 using namespace corvel::test;
@@ -63,7 +65,16 @@ TEST (AudioPathAllocation, NoBlockWithinThePreparedSizeAllocates)
     blocks (8);
     rig.processor.flipBypassCompare();
     blocks (8);
-    rig.processor.endBypassCompare();
+    std::thread ([&]
+                 {
+                     // The host's automation ends the compare on the audio thread, ahead of the block.
+                     ScopedAllocationCounter counter;
+                     rig.setBypass (false);
+                     total += (int) counter.count();
+                 })
+        .join();
+    EXPECT_FALSE (rig.processor.isBypassCompareActive());
+    blocks (2);
     rig.setBypass (true);
     blocks (8);
     rig.set ("delay", 300.0f);             // retargets the dry delay while bypassed

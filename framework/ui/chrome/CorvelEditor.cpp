@@ -174,7 +174,7 @@ CorvelEditor::CorvelEditor (CorvelProcessor& p, const juce::String& shortName, A
       bypassChip ("Bypass", dynamic_cast<juce::RangedAudioParameter*> (p.getBypassParameter()), &p.undoManager),
       deltaChip ("Delta", nullptr, nullptr),
       matchChip ("Match", nullptr, nullptr),
-      matchRefresh ([this] { refreshMatchChip(); }),
+      matchRefresh ([this] { refreshChips(); }),
       settleTimer ([this] { settleSize(); }),
       hostSizeTimer ([this] { hostSizeCheck(); })
 {
@@ -229,6 +229,10 @@ CorvelEditor::~CorvelEditor()
 
     auto& editors = openEditors();
     editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());
+
+    // A compare is the open editor's listening: with no editor left to end it, it ends here.
+    if (std::none_of (editors.begin(), editors.end(), [this] (auto* open) { return &open->processor == &processor; }))
+        processor.endBypassCompare();
 
     if (editors.empty())
     {
@@ -361,21 +365,37 @@ void CorvelEditor::refreshMatchChip()
     }
 }
 
+void CorvelEditor::refreshChips()
+{
+    refreshMatchChip();
+
+    // A compare holds delta off and gives it back when it ends, which it may do on any thread.
+    if (const auto delta = processor.deltaEnabled.load(); deltaChip.on != delta)
+    {
+        deltaChip.on = delta;
+        deltaChip.onAmount.target = delta ? 1.0f : 0.0f;
+        deltaChip.repaint();
+    }
+}
+
 void CorvelEditor::bypassAltClicked()
 {
     processor.flipBypassCompare();
-    refreshMatchChip();
+    refreshChips();
 }
 
 void CorvelEditor::bypassToggled()
 {
-    processor.endBypassCompare();
-    refreshMatchChip();
+    // The click's own change of bypass has ended a compare, keeping the bypass the click set.
+    refreshChips();
 }
 
 void CorvelEditor::deltaToggled (bool on)
 {
+    // A click during a compare ends it, and then sets delta as clicked.
+    processor.endBypassCompare();
     processor.deltaEnabled.exchange (on);
+    refreshChips();
 }
 
 void CorvelEditor::matchToggled (bool on)
@@ -386,7 +406,7 @@ void CorvelEditor::matchToggled (bool on)
     else
         processor.levelMatchEnabled.exchange (on);
 
-    refreshMatchChip();
+    refreshChips();
 }
 
 void CorvelEditor::skinChosen (Skin skin)

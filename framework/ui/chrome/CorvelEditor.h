@@ -86,8 +86,12 @@ public:
     /** The Match chip's label for a level-match state and gain: "Match", or the gain to the nearest 0.5 dB. */
     static juce::String matchLabel (bool levelMatchOn, float gainDb);
 
-    /** Mirrors the processor's level match in the Match chip (4 Hz, and after the chips act). */
+    /** Mirrors the processor's level match in the Match chip. */
     void refreshMatchChip();
+
+    /** Mirrors the processor's level match and delta in their chips (4 Hz, and after the chips act): a compare
+        holds both and may end on another thread. */
+    void refreshChips();
 
     /** The scale chosen in the settings menu, clamped to the editor's range. */
     void interfaceSizeChosen (float scale);

@@ -186,8 +186,8 @@ HeaderBar::HeaderBar (CorvelProcessor& p, const juce::String& productShortName)
     previousButton.onClick = [this] { processor.presetManager.step (-1); };
     nextButton.onClick = [this] { processor.presetManager.step (+1); };
     saveButton.onClick = [this] { showSaveDialog(); };
-    undoButton.onClick = [this] { processor.undoManager.undo(); };
-    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    undoButton.onClick = [this] { processor.undo(); };
+    redoButton.onClick = [this] { processor.redo(); };
     chipA.onToggle = [this] (bool)
     {
         processor.abCompare.select (0);

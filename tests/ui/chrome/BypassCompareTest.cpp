@@ -1,0 +1,295 @@
+// The bypass compare through the editor's own gestures, checked by what comes out of the processor
+// and by what the chips show.
+
+#include "tests/framework/AudioPathHarness.h"
+#include "tests/ui/EditorFixture.h"
+
+#include <cmath>
+#include <thread>
+
+using namespace corvel;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr float productGainDb = 12.0f; // the processed side is this much louder than the dry
+constexpr double silence = -200.0;
+
+struct CompareRig : test::EditorTest
+{
+    using EditorTest::editor;
+    using EditorTest::open;
+    using EditorTest::processor;
+
+    test::ManualClock clock; // no transport gaps: the test feeds blocks faster than real time
+    juce::int64 seed = 1;
+    juce::MemoryBlock savedState;
+
+    CompareRig()
+    {
+        set ("gain", productGainDb);
+        processor.parameters.copyState(); // into the tree, where an undo step finds it as the value before
+        processor.prepareToPlay (rate, block);
+        open();
+    }
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
+
+    void set (const char* id, float realValue)
+    {
+        parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (realValue));
+    }
+
+    /** A user's edit: one gesture, one undo step; the header's Undo lights up. */
+    void edit (const char* id, float realValue)
+    {
+        parameter (id).beginChangeGesture();
+        set (id, realValue);
+        parameter (id).endChangeGesture();
+        test::pumpPendingMessages();
+    }
+
+    bool bypassed() { return parameter ("bypass").getValue() >= 0.5f; }
+    float gainDb() { return parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()); }
+
+    void altClickBypass() { test::click (editor->getBypassChip(), juce::ModifierKeys::altModifier); }
+
+    /** Plays `seconds` of noise; the output's level against the input's over the last quarter second, in dB. */
+    double heardDb (double seconds)
+    {
+        const auto input = test::Stereo::noise ((int) (seconds * rate), seed++);
+        auto output = input;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < input.size(); start += block)
+        {
+            const auto length = juce::jmin (block, input.size() - start);
+            float* channels[] { output.channel[0].data() + start, output.channel[1].data() + start };
+            juce::AudioBuffer<float> buffer (channels, 2, length);
+            processor.processBlock (buffer, midi);
+        }
+
+        double in = 0.0, out = 0.0;
+
+        for (int c = 0; c < 2; ++c)
+            for (auto i = (size_t) (input.size() - (int) (0.25 * rate)); i < (size_t) input.size(); ++i)
+            {
+                in += (double) input.channel[c][i] * input.channel[c][i];
+                out += (double) output.channel[c][i] * output.channel[c][i];
+            }
+
+        return out > 0.0 ? 10.0 * std::log10 (out / in) : silence;
+    }
+
+    /** Plays long enough for a released match to have glided home. */
+    double settledDb() { return heardDb (8.0); }
+};
+
+/** What the user hears with these settings once everything has settled; NaN where it is not one number. */
+double expectedDb (bool bypass, double gain, bool match, bool delta)
+{
+    if (bypass)
+        return delta ? silence : 0.0;
+
+    if (match)
+        return delta ? std::nan ("") : 0.0;
+
+    if (! delta)
+        return gain;
+
+    const auto difference = std::pow (10.0, gain / 20.0) - 1.0;
+    return difference > 1.0e-6 ? 20.0 * std::log10 (difference) : silence;
+}
+
+//==============================================================================
+struct User
+{
+    bool match, delta;
+};
+
+const User users[] { { false, false }, { false, true }, { true, false } };
+
+struct Ending
+{
+    const char* name;
+    int altClicks;                  // 1: the compare is on the dry side, 2: on the processed side
+    void (*before) (CompareRig&);   // the user's doing before the compare; may be null
+    void (*gesture) (CompareRig&);
+    bool bypassAfter;
+    float gainAfter;                // NaN: as the gain parameter reads after the gesture
+    bool deltaClicked = false;      // the gesture itself switches delta on
+};
+
+const Ending endings[] {
+    { "plain click on Bypass", 1, nullptr, [] (CompareRig& r) { test::click (r.editor->getBypassChip()); }, false,
+      productGainDb },
+    { "click on Match", 1, nullptr, [] (CompareRig& r) { test::click (r.editor->getMatchChip()); }, false,
+      productGainDb },
+    { "click on Delta", 1, nullptr, [] (CompareRig& r) { test::click (r.editor->getDeltaChip()); }, false,
+      productGainDb, true },
+    { "Undo in the header", 1, [] (CompareRig& r) { r.edit ("gain", 6.0f); },
+      [] (CompareRig& r) { test::click (r.editor->getHeader().getUndoButton()); }, false, productGainDb },
+    { "Redo in the header", 2,
+      [] (CompareRig& r)
+      {
+          r.edit ("gain", 6.0f);
+          test::click (r.editor->getHeader().getUndoButton());
+          test::pumpPendingMessages();
+      },
+      [] (CompareRig& r) { test::click (r.editor->getHeader().getRedoButton()); }, false, 6.0f },
+    { "next preset in the header", 1, nullptr,
+      [] (CompareRig& r) { test::click (r.editor->getHeader().getNextButton()); }, false, std::nanf ("") },
+    { "A/B switch in the header", 1, nullptr,
+      [] (CompareRig& r) { test::click (r.editor->getHeader().getChipB()); }, false, productGainDb },
+    { "state restore", 1, [] (CompareRig& r) { r.processor.getStateInformation (r.savedState); },
+      [] (CompareRig& r) { r.processor.setStateInformation (r.savedState.getData(), (int) r.savedState.getSize()); },
+      false, productGainDb },
+    { "restore of a bypassed state", 1,
+      [] (CompareRig& r)
+      {
+          r.set ("bypass", 1.0f);
+          r.processor.getStateInformation (r.savedState);
+          r.set ("bypass", 0.0f);
+      },
+      [] (CompareRig& r) { r.processor.setStateInformation (r.savedState.getData(), (int) r.savedState.getSize()); },
+      true, productGainDb },
+    // A VST3 host's automation arrives with the audio thread's block.
+    { "host automation on the audio thread, bypass on", 2, nullptr,
+      [] (CompareRig& r) { std::thread ([&r] { r.set ("bypass", 1.0f); }).join(); }, true, productGainDb },
+    { "host automation on the audio thread, bypass off", 1, nullptr,
+      [] (CompareRig& r) { std::thread ([&r] { r.set ("bypass", 0.0f); }).join(); }, false, productGainDb },
+    // The host's own bypass switch, through its edit controller on the message thread.
+    { "host's bypass switch", 2, nullptr, [] (CompareRig& r) { r.set ("bypass", 1.0f); }, true, productGainDb },
+    { "closing the editor", 1, nullptr,
+      [] (CompareRig& r)
+      {
+          r.editor.reset();
+          r.open();
+      },
+      false, productGainDb },
+};
+
+class CompareEnding : public CompareRig, public ::testing::WithParamInterface<std::tuple<Ending, User>>
+{
+};
+
+TEST_P (CompareEnding, GivesBackWhatTheCompareHeldAndNothingRunsBypassedAfterwards)
+{
+    const auto& [ending, user] = GetParam();
+    SCOPED_TRACE (juce::String (ending.name) + (user.match ? ", Match on" : "") + (user.delta ? ", Delta on" : ""));
+    processor.levelMatchEnabled = user.match;
+    processor.deltaEnabled = user.delta;
+    editor->refreshChips();
+    heardDb (1.0);
+
+    if (ending.before != nullptr)
+        ending.before (*this);
+
+    for (int i = 0; i < ending.altClicks; ++i)
+    {
+        altClickBypass();
+        heardDb (1.0);
+    }
+
+    ASSERT_TRUE (processor.isBypassCompareActive());
+    ASSERT_TRUE (editor->getMatchChip().on);
+    ASSERT_FALSE (editor->getDeltaChip().on) << "held off while the compare runs";
+
+    ending.gesture (*this);
+    test::pumpPendingMessages();
+    test::pumpMessagesFor (300); // the chips' 4 Hz refresh follows an end on another thread
+    EXPECT_FALSE (processor.isBypassCompareActive());
+
+    const auto delta = user.delta || ending.deltaClicked;
+    EXPECT_EQ (editor->getBypassChip().on, ending.bypassAfter);
+    EXPECT_EQ (editor->getMatchChip().on, user.match);
+    EXPECT_EQ (editor->getMatchChip().getText() == "Match", ! user.match);
+    EXPECT_EQ (editor->getDeltaChip().on, delta);
+    EXPECT_EQ (bypassed(), ending.bypassAfter);
+
+    const auto gain = std::isnan (ending.gainAfter) ? gainDb() : ending.gainAfter;
+    EXPECT_NEAR (gainDb(), gain, 1e-3f);
+
+    const auto heard = settledDb();
+    const auto expected = expectedDb (ending.bypassAfter, gain, user.match, delta);
+
+    // Silence is the difference of two equal signals, reached as a released match glides home.
+    if (expected == silence)
+    {
+        EXPECT_LT (heard, -40.0);
+    }
+    else if (! std::isnan (expected))
+    {
+        EXPECT_NEAR (heard, expected, 0.5);
+    }
+
+    // A bypassed instance costs nothing: the product no longer runs on bypassed blocks.
+    const auto calls = processor.processCalls;
+    heardDb (1.0);
+
+    EXPECT_EQ (processor.processCalls - calls, ending.bypassAfter ? 0 : (int) rate / block + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (EachGestureAndUser, CompareEnding,
+                          ::testing::Combine (::testing::ValuesIn (endings), ::testing::ValuesIn (users)));
+
+//==============================================================================
+class Compare : public CompareRig
+{
+};
+
+TEST_F (Compare, WithDeltaOnComparesTheDryAndTheProcessedSignalAndDeltaReturns)
+{
+    for (const auto userDelta : { false, true })
+    {
+        SCOPED_TRACE (userDelta ? "Delta on" : "Delta off");
+        if (editor->getDeltaChip().on != userDelta)
+            test::click (editor->getDeltaChip());
+
+        heardDb (1.0);
+
+        altClickBypass();
+        EXPECT_NEAR (heardDb (1.0), 0.0, 0.1) << "the dry side is the input, not silence";
+        EXPECT_FALSE (editor->getDeltaChip().on);
+
+        altClickBypass();
+        EXPECT_NEAR (heardDb (1.0), 0.0, 0.5) << "the processed side, matched at once, not the difference";
+        EXPECT_FALSE (editor->getDeltaChip().on);
+
+        altClickBypass();
+        EXPECT_NEAR (heardDb (1.0), 0.0, 0.1);
+
+        test::click (editor->getMatchChip());
+        EXPECT_EQ (editor->getDeltaChip().on, userDelta) << "as the user left it";
+        EXPECT_FALSE (bypassed()) << "bypass as the user had it";
+        EXPECT_NEAR (settledDb(), expectedDb (false, productGainDb, false, userDelta), 0.5);
+    }
+}
+
+TEST_F (Compare, TheFlipsAreNoUndoStepsAndAnUndoEndsTheCompareFirst)
+{
+    processor.undoManager.clearUndoHistory();
+
+    for (int i = 0; i < 3; ++i)
+        altClickBypass();
+
+    test::pumpPendingMessages();
+    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FALSE (editor->getHeader().getUndoButton().active);
+    test::click (editor->getMatchChip());
+
+    // An edit, then a compare: one Undo takes back the edit, heard at once with the user's settings.
+    edit ("gain", 6.0f);
+    altClickBypass();
+    altClickBypass();
+    altClickBypass();
+    test::click (editor->getHeader().getUndoButton());
+    test::pumpPendingMessages();
+    EXPECT_FALSE (processor.isBypassCompareActive());
+    EXPECT_FALSE (bypassed());
+    EXPECT_NEAR (gainDb(), productGainDb, 1e-3f);
+    EXPECT_FALSE (processor.undoManager.canUndo()) << "no flip of the compare is left to step through";
+    EXPECT_NEAR (settledDb(), productGainDb, 0.5);
+}
+} // namespace
