@@ -709,7 +709,9 @@ TEST_F (PresetBrowserTest, FilesLeftOutOfTheListAreNoticedAboveTheKeys)
             juce::String shown;
             for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
                 shown += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-            EXPECT_EQ (shown.removeCharacters (" "), text.removeCharacters (" ")) << (int) skin;
+            // An "fi" ligature is one glyph that reports the "f".
+            const auto comparable = [] (const juce::String& t) { return t.removeCharacters (" ").replace ("fi", "f"); };
+            EXPECT_EQ (comparable (shown), comparable (text)) << (int) skin;
         }
 
         // Drawn there: the panel's fill alone would be one colour.
