@@ -73,13 +73,20 @@ namespace
     {
        #if JUCE_MAC
         const auto& modified = info.st_mtimespec;
+        const auto& statusChanged = info.st_ctimespec;
        #else
         const auto& modified = info.st_mtim;
+        const auto& statusChanged = info.st_ctim;
        #endif
 
-        return { static_cast<juce::int64> (info.st_size),
-                 static_cast<juce::int64> (modified.tv_sec) * 1000000000 + static_cast<juce::int64> (modified.tv_nsec),
-                 static_cast<juce::uint64> (info.st_dev), static_cast<juce::uint64> (info.st_ino) };
+        const auto nanoseconds = [] (const timespec& value)
+        {
+            return static_cast<juce::int64> (value.tv_sec) * 1000000000 + static_cast<juce::int64> (value.tv_nsec);
+        };
+
+        return { static_cast<juce::int64> (info.st_size), nanoseconds (modified),
+                 static_cast<juce::uint64> (info.st_dev), static_cast<juce::uint64> (info.st_ino),
+                 nanoseconds (statusChanged) };
     }
 
     class ReadOnlyHandle
@@ -200,7 +207,7 @@ std::optional<FileStamp> ConfinedFolders::stampOf (const juce::File& file) const
         return stampFrom (qualifying->info);
    #else
     if (const auto target = qualifyingFile (file, folders))
-        return FileStamp { target->getSize(), target->getLastModificationTime().toMilliseconds() * 1000000, 0, 0 };
+        return FileStamp { target->getSize(), target->getLastModificationTime().toMilliseconds() * 1000000, 0, 0, 0 };
    #endif
 
     return std::nullopt;

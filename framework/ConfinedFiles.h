@@ -28,13 +28,18 @@ std::optional<juce::String> readConfinedText (const juce::File& file, const juce
                                               size_t maxBytes);
 
 /** What tells one version of a file from another without reading it: its size, its modification
-    time and, where the platform has them, its device and inode. */
+    time and, where the platform has them, its device, inode and status-change time.
+
+    The modification time alone is not enough: a file rewritten in place at the same size and given
+    its old time back (cp -p, rsync -t --inplace, touch -r) looks unchanged by it. No tool can set
+    the status-change time; the system sets it to now on every such write and time change. */
 struct FileStamp
 {
     juce::int64 bytes = 0;
     juce::int64 modifiedNanoseconds = 0;
     juce::uint64 device = 0;
     juce::uint64 inode = 0;
+    juce::int64 statusChangedNanoseconds = 0;
 
     bool operator== (const FileStamp&) const = default;
 };

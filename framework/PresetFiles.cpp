@@ -10,6 +10,7 @@
 #include "framework/Snapshots.h"
 #include "framework/TextLines.h"
 #include "framework/Trash.h"
+#include "framework/UserFolders.h"
 
 namespace corvel
 {
@@ -60,7 +61,7 @@ bool PresetManager::updateFavourites (Change&& change)
 
 juce::File PresetManager::getRootFolder() const
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+    return UserFolders::documents()
         .getChildFile (vendorFolderName)
         .getChildFile (shortName);
 }
@@ -88,7 +89,8 @@ juce::String PresetManager::legalPresetName (const juce::String& typedName)
         if (character >= 0x20)
             withoutControls += juce::String::charToString (character);
 
-    auto name = juce::File::createLegalFileName (withoutControls);
+    // The library's legal names keep 128 characters too, but the limit is the state's: it is not left to the library.
+    auto name = juce::File::createLegalFileName (withoutControls).substring (0, maxNameCharacters);
     const auto maxNameBytes = maxFileNameBytes - temporaryNameBytes - juce::String (fileExtension).getNumBytesAsUTF8();
 
     while (name.getNumBytesAsUTF8() > maxNameBytes)

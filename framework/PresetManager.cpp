@@ -2,6 +2,7 @@
 
 #include "framework/ConfinedFiles.h"
 #include "framework/CorvelIds.h"
+#include "framework/FolderListing.h"
 #include "framework/PresetScanCache.h"
 #include "framework/Snapshots.h"
 
@@ -68,10 +69,22 @@ void PresetManager::rescan()
         entries.push_back ({ preset.name, preset.category, true, i, {}, preset.description });
     }
 
+    unlistedFiles = 0;
+
     if (const auto folder = getUserPresetFolder(); folder.isDirectory())
     {
-        auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension,
-                                            juce::File::FollowSymlinks::yes);
+        auto found = FolderListing::filesWithExtension (folder, fileExtension);
+        auto& files = found.files;
+
+        // A name longer than the state keeps could be loaded but never found again once the project
+        // reopens (the header would show the cut name, Save would offer it): such a file is left out
+        // with those whose names are not text, and the browser says how many there are.
+        const auto tooLong = files.removeIf ([] (const juce::File& file)
+        {
+            return file.getFileNameWithoutExtension().length() > maxNameCharacters;
+        });
+
+        unlistedFiles = found.unreadableNames + tooLong;
 
         std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
         {

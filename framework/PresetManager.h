@@ -41,8 +41,8 @@ public:
     static constexpr const char* defaultName = "Default";
     static constexpr const char* initName = "Init";
 
-    /** A preset's name is a file name, which the library's legal file names keep to this many
-        characters; the state stores no longer one. */
+    /** The one limit of a preset's name wherever it is read, stored or offered: legal names keep at most this
+        many characters, the state stores no longer one, and a file with a longer name is not listed. */
     static constexpr int maxNameCharacters = 128;
 
     /** Applies the user's Default file when there is one and clears the undo history, so a fresh
@@ -56,6 +56,11 @@ public:
 
     //==============================================================================
     void rescan();
+
+    /** How many files of the preset folder the last rescan left out because their names cannot name a
+        preset: not well-formed UTF-8, or longer than maxNameCharacters. */
+    int getNumUnlistedFiles() const noexcept { return unlistedFiles; }
+
     std::vector<ListRow> buildList (const juce::String& searchText) const;
     std::vector<int> search (const juce::String& text) const;
     static juce::String getCategory (const Entry& entry);
@@ -173,6 +178,7 @@ private:
     std::map<juce::String, juce::MemoryBlock> favouriteLineBytes; // lines of the file that were not valid text
     bool favouritesReadable = true;
     int currentIndex = -1;
+    int unlistedFiles = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -39,8 +39,9 @@ public:
 
     /** The files of `folder` that qualify (see ConfinedFolders::stampOf), in the given order, with
         their descriptions: empty for a file whose head holds no sound root start tag or that is too
-        large to load. A file is read only when its stamp differs from the one last seen; files of
-        the folder that are no longer given are forgotten. */
+        large to load. A file is read only when its stamp differs from the one last seen (see
+        FileStamp: a rewrite that puts the modification time back still changes it); files of the
+        folder that are no longer given are forgotten. */
     std::vector<Listing> describe (const juce::File& folder, const juce::Array<juce::File>& files,
                                    const ConfinedFolders& confinement);
 

@@ -2,6 +2,7 @@
 
 #include "framework/ConfinedFiles.h"
 #include "framework/SafeXml.h"
+#include "framework/UserFolders.h"
 
 namespace corvel
 {
@@ -26,7 +27,7 @@ juce::File settingsFileLocation()
    #if JUCE_LINUX || JUCE_BSD
     // The library's own Linux default is a folder named after the vendor right in the home directory;
     // the user's configuration folder is where such a file belongs.
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+    return UserFolders::applicationData()
         .getChildFile (options.folderName)
         .getChildFile (options.applicationName + options.filenameSuffix);
    #else

@@ -1,8 +1,12 @@
 #include "framework/Trash.h"
 
+#include "framework/UserFolders.h"
+#include "framework/Utf8Text.h"
+
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <cstdio>
+ #include <cstdlib>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -107,11 +111,12 @@ namespace
 
 juce::File getTrashFolder()
 {
-    // The freedesktop base directories only count an absolute XDG_DATA_HOME; a relative one is ignored.
-    if (const auto* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
-        return juce::File (juce::CharPointer_UTF8 (dataHome)).getChildFile ("Trash");
+    // The freedesktop base directories only count an absolute XDG_DATA_HOME; a relative one is ignored, and so is
+    // one that is not text (the library would misread it, and no path of ours could be built on it).
+    if (const auto dataHome = textFromUtf8 (std::getenv ("XDG_DATA_HOME")); dataHome.has_value() && dataHome->startsWithChar ('/'))
+        return juce::File (*dataHome).getChildFile ("Trash");
 
-    return juce::File ("~/.local/share/Trash");
+    return juce::File (UserFolders::home().getFullPathName() + "/.local/share/Trash");
 }
 
 bool moveToTrash (const juce::File& file)

@@ -58,6 +58,13 @@ TEST_F (PresetFilesTest, RootFollowsTheDocumentsFolder)
     EXPECT_EQ (manager().getRootFolder(), root);
     EXPECT_EQ (manager().getUserPresetFolder(), root.getChildFile ("Presets"));
     EXPECT_FALSE (root.exists());     // reading never creates folders
+
+    // A Documents folder of the user's own choosing.
+    const auto documents = home.get().getChildFile ("Papers");
+    ASSERT_TRUE (documents.createDirectory());
+    ASSERT_TRUE (home.get().getChildFile (".config").createDirectory());
+    ASSERT_TRUE (home.get().getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"));
+    EXPECT_EQ (manager().getRootFolder(), documents.getChildFile ("Tamsel Engineering/TestProduct"));
 }
 
 TEST_F (PresetFilesTest, SavedPresetHasExactBytes)

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace
 {
 using corvel::PresetScanCache;
@@ -80,6 +87,51 @@ TEST_F (PresetScan, ARescanReadsOnlyWhatChangedInAnyInstance)
     EXPECT_EQ (descriptions (*first),
                juce::StringArray ({ "A: longer about A", "B: about B", "C: about C", "E: about E" }));
     EXPECT_EQ (filesReadBy ([&] { first->presetManager.rescan(); }), 0);
+}
+
+TEST_F (PresetScan, ARewriteThatPutsTheTimeBackIsReadAgain)
+{
+    write ("Same", presetText ("take one"));
+    const auto path = presets.getChildFile ("Same.corvelpreset").getFullPathName().toStdString();
+    struct stat before {};
+    ASSERT_EQ (::stat (path.c_str(), &before), 0);
+
+    TestProduct processor;
+    EXPECT_EQ (descriptions (processor), juce::StringArray ({ "Same: take one" }));
+
+    // As cp -p, rsync -t --inplace or touch -r leave it: new bytes of the same size in the same file, the old
+    // modification time put back.
+    const auto text = presetText ("take two").toStdString();
+    ASSERT_EQ (text.size(), (size_t) before.st_size);
+    const auto handle = ::open (path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE (handle, 0);
+    ASSERT_EQ (::write (handle, text.data(), text.size()), (ssize_t) text.size());
+    ::close (handle);
+
+    // Putting the time back stamps the status change with the time now; on a coarse clock that may still read
+    // as the first write's, so it is put back again until it does not.
+    struct stat after {};
+    const struct timespec times[] { before.st_atim, before.st_mtim };
+
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        ASSERT_EQ (::utimensat (AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ (::stat (path.c_str(), &after), 0);
+
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    ASSERT_EQ (after.st_size, before.st_size);
+    ASSERT_EQ (after.st_ino, before.st_ino);
+    ASSERT_EQ (after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ (after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    EXPECT_EQ (filesReadBy ([&] { processor.presetManager.rescan(); }), 1);
+    EXPECT_EQ (descriptions (processor), juce::StringArray ({ "Same: take two" }));
+    EXPECT_EQ (filesReadBy ([&] { processor.presetManager.rescan(); }), 0);
 }
 
 TEST_F (PresetScan, TheListShowsTheHeadAndALoadReadsTheWhole)

@@ -55,8 +55,12 @@ TEST_F (TrashTest, FollowsAnAbsoluteXdgDataHomeOnly)
     ASSERT_TRUE (corvel::moveToTrash (makeFile ("x.txt")));
     EXPECT_TRUE (dataHome.getChildFile ("Trash/files/x.txt").existsAsFile());
 
-    setenv ("XDG_DATA_HOME", "relative/path", 1);
-    EXPECT_EQ (corvel::getTrashFolder(), trash);
+    // A relative value, or one that is not text (an overlong zero, a Latin-1 byte), is no folder of ours.
+    for (const auto* ignored : { "relative/path", "/tmp/\xc0\x80" "data", "/tmp/caf\xe9" })
+    {
+        setenv ("XDG_DATA_HOME", ignored, 1);
+        EXPECT_EQ (corvel::getTrashFolder(), trash) << ignored;
+    }
 }
 
 TEST_F (TrashTest, FailuresLeaveTheFileInPlace)

@@ -21,6 +21,7 @@ constexpr int keyGap = 6;
 constexpr int numKeys = 5;
 constexpr int starZoneWidth = 30;  // the rightmost part of a row toggles the favourite instead of loading
 constexpr int pageStep = 8;
+constexpr int noticeHeight = 30;   // two lines of the notice's text
 
 enum ActionId
 {
@@ -35,6 +36,24 @@ enum ActionId
 juce::String quoted (const juce::String& name)
 {
     return "\"" + name + "\"";
+}
+
+/** What the browser says of the files the preset manager left out of the list; empty when there are none. A name
+    that is not text is never shown, not even guessed at: the code page it was written in cannot be known, and a
+    name read in the wrong one would not lead back to its file. */
+juce::String listingNoticeFor (int unlistedFiles)
+{
+    if (unlistedFiles <= 0)
+        return {};
+
+    const auto limit = juce::String (PresetManager::maxNameCharacters);
+
+    if (unlistedFiles == 1)
+        return "1 preset file is not listed: its name is not valid text or is over " + limit
+               + " characters. Rename it to use it.";
+
+    return juce::String (unlistedFiles) + " preset files are not listed: their names are not valid text or are over "
+           + limit + " characters. Rename them to use them.";
 }
 
 juce::Path favouriteStar (juce::Point<float> centre)
@@ -280,6 +299,24 @@ void PresetBrowser::changeListenerCallback (juce::ChangeBroadcaster*)
     showSelectedRow();
 
     updateRevertKey();
+    updateListingNotice();
+}
+
+void PresetBrowser::updateListingNotice()
+{
+    const auto notice = listingNoticeFor (manager().getNumUnlistedFiles());
+
+    if (notice == listingNotice)
+        return;
+
+    // The notice takes room from the list only while there is something to say.
+    const auto changesLayout = notice.isEmpty() != listingNotice.isEmpty();
+    listingNotice = notice;
+
+    if (changesLayout)
+        resized();
+
+    repaint();
 }
 
 void PresetBrowser::updateRevertKey()
@@ -619,6 +656,13 @@ void PresetBrowser::paint (juce::Graphics& g)
     g.drawRoundedRectangle ({ body.getX() + 0.5f, body.getY() + 0.5f, juce::jmax (body.getWidth() - 1.0f, 0.0f),
                               juce::jmax (body.getHeight() - 1.0f, 0.0f) },
                             corner, instrument ? 1.5f : 1.0f);
+
+    if (listingNotice.isNotEmpty())
+    {
+        g.setFont (textFont (11.5f, 0));
+        g.setColour (t.textDim);
+        drawFittedText (g, listingNotice, noticeArea, juce::Justification::centredLeft, 2, 0.9f);
+    }
 }
 
 void PresetBrowser::resized()
@@ -630,6 +674,17 @@ void PresetBrowser::resized()
     inner.removeFromTop (juce::jmin (inner.getHeight(), sectionGap));
     auto keyRow = inner.removeFromBottom (juce::jmin (inner.getHeight(), keyHeight));
     inner.removeFromBottom (juce::jmin (inner.getHeight(), sectionGap));
+
+    if (listingNotice.isNotEmpty())
+    {
+        noticeArea = inner.removeFromBottom (juce::jmin (inner.getHeight(), noticeHeight)).reduced (4, 0);
+        inner.removeFromBottom (juce::jmin (inner.getHeight(), sectionGap));
+    }
+    else
+    {
+        noticeArea = {};
+    }
+
     const auto firstSize = list.getHeight() <= 0;
     list.setBounds (inner);
 

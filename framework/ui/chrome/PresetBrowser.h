@@ -94,6 +94,11 @@ public:
     int getHoverEntry() const noexcept { return hoverEntry; }
     bool isActionsMenuOpen() const noexcept { return actionsMenuOpen; }
     const std::vector<PresetManager::ListRow>& getRows() const noexcept { return rows; }
+
+    /** The line shown above the keys when the last scan left files out of the list (their names cannot name a
+        preset), and where it is drawn; empty when the list holds every file. */
+    const juce::String& getListingNotice() const noexcept { return listingNotice; }
+    juce::Rectangle<int> getListingNoticeArea() const noexcept { return noticeArea; }
     SearchBox& getSearchBox() noexcept { return *searchBox; }
     juce::ListBox& getList() noexcept { return list; }
     Key& getDefaultKey() noexcept { return *defaultKey; }
@@ -116,6 +121,7 @@ private:
     void close();
     void showSelectedRow();
     void updateRevertKey();
+    void updateListingNotice();
     void toggleFavouriteOf (int entry);
     bool loadIfStillThere (int entry);
     void reportFailure (const juce::String& message);
@@ -130,6 +136,8 @@ private:
     std::unique_ptr<SearchBox> searchBox;
     juce::ListBox list;
     std::unique_ptr<Key> defaultKey, initKey, revertKey, saveKey, moreKey;
+    juce::String listingNotice;
+    juce::Rectangle<int> noticeArea;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBrowser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)

@@ -3,6 +3,7 @@
 #include "framework/ui/chrome/CorvelEditor.h"
 #include "framework/ui/controls/GlassDropdown.h"
 #include "framework/ui/chrome/HeaderBar.h"
+#include "framework/ui/look/Fonts.h"
 #include "framework/ui/look/Theme.h"
 
 #include "support/DisplayLock.h"
@@ -11,7 +12,10 @@
 #include "support/TestProduct.h"
 #include "support/XdoTool.h"
 
+#include <fcntl.h>
 #include <functional>
+#include <set>
+#include <unistd.h>
 
 namespace
 {
@@ -670,6 +674,79 @@ TEST_F (PresetBrowserTest, ResettingTheDefaultRefreshesRevert)
 
     browser->performAction (5, -1);       // the Default is Init again: the settings now differ from it
     EXPECT_TRUE (browser->getRevertKey().enabled);
+}
+
+TEST_F (PresetBrowserTest, FilesLeftOutOfTheListAreNoticedAboveTheKeys)
+{
+    const auto fullList = browser->getList().getBounds();
+    EXPECT_EQ (browser->getListingNotice(), "");
+    EXPECT_TRUE (browser->getListingNoticeArea().isEmpty());
+
+    // A name in a legacy code page, written past the library's strings, and one longer than a preset name may be.
+    const auto latin1 = presets.getFullPathName().toStdString() + "/Caf\xe9 Noir.corvelpreset";
+    const auto handle = ::open (latin1.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE (handle, 0);
+    ::close (handle);
+    writePreset (juce::String::repeatedString ("x", corvel::PresetManager::maxNameCharacters + 1), "<SNAPSHOT/>");
+
+    const auto expectNotice = [&] (const juce::String& text)
+    {
+        EXPECT_EQ (browser->getListingNotice(), text);
+        const auto area = browser->getListingNoticeArea();
+        const auto list = browser->getList().getBounds();
+        EXPECT_EQ (list.getBottom() + 8, area.getY());
+        EXPECT_EQ (area.getBottom() + 8, browser->getDefaultKey().getY());
+        EXPECT_EQ (list.getHeight(), fullList.getHeight() - area.getHeight() - 8);
+
+        // The whole text fits its two lines in every skin: nothing is cut off.
+        for (const auto skin : { corvel::Skin::instrument, corvel::Skin::studio, corvel::Skin::mirel })
+        {
+            corvel::Accent accent;
+            corvel::applySkin (skin, accent);
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (corvel::textFont (11.5f, 0), text, 0.0f, 0.0f, (float) area.getWidth(),
+                                  (float) area.getHeight(), juce::Justification::centredLeft, 2, 0.9f);
+            juce::String shown;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                shown += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            // An "fi" ligature is one glyph that reports the "f".
+            const auto comparable = [] (const juce::String& t) { return t.removeCharacters (" ").replace ("fi", "f"); };
+            EXPECT_EQ (comparable (shown), comparable (text)) << (int) skin;
+        }
+
+        // Drawn there: the panel's fill alone would be one colour.
+        const auto image = corvel::test::paintToImage (*browser);
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 4u);
+    };
+
+    browser.reset();
+    open();
+    EXPECT_EQ (indexOf (juce::String::repeatedString ("x", corvel::PresetManager::maxNameCharacters + 1)), -1);
+    expectNotice ("2 preset files are not listed: their names are not valid text or are over 128 characters. "
+                  "Rename them to use them.");
+
+    ASSERT_EQ (::unlink (latin1.c_str()), 0);
+    manager().rescan();
+    corvel::test::pumpPendingMessages();
+    expectNotice ("1 preset file is not listed: its name is not valid text or is over 128 characters. "
+                  "Rename it to use it.");
+
+    // Renamed to a name that fits, the preset is listed and the notice gives its room back to the list.
+    ASSERT_TRUE (presets.getChildFile (juce::String::repeatedString ("x", 129) + ".corvelpreset")
+                     .moveFileTo (presets.getChildFile ("Renamed.corvelpreset")));
+    manager().rescan();
+    corvel::test::pumpPendingMessages();
+    EXPECT_EQ (browser->getListingNotice(), "");
+    EXPECT_TRUE (browser->getListingNoticeArea().isEmpty());
+    EXPECT_EQ (browser->getList().getBounds(), fullList);
+    EXPECT_NE (rowOf ("Renamed"), -1);
+
+    corvel::Accent accent;
+    corvel::applySkin (corvel::Skin::studio, accent);
 }
 
 TEST_F (PresetBrowserTest, RowsGiveScreenReadersThePresetName)
