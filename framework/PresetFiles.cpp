@@ -12,6 +12,8 @@
 #include "framework/Trash.h"
 #include "framework/UserFolders.h"
 
+#include <algorithm>
+
 namespace corvel
 {
 namespace
@@ -31,32 +33,38 @@ namespace
     const juce::Identifier formatVersionAttribute { "formatVersion" };
     const juce::Identifier descriptionAttribute { "description" };
 
-    // Far above any list of favourites a user gathers (a key is a preset name and three characters).
-    constexpr size_t maxFavouritesBytes = 1 << 20;
-
     bool createFolder (const juce::File& folder)
     {
         return folder.isDirectory() || folder.createDirectory().wasOk();
+    }
+
+    /** The first line holding `key`, whichever its spelling in the file. */
+    auto findLineOf (std::vector<TextLine>& lines, const juce::String& key)
+    {
+        return std::find_if (lines.begin(), lines.end(), [&] (const TextLine& line) { return line.text == key; });
+    }
+
+    /** Removes every line holding `key`, each spelling of it included; false when there was none. */
+    bool removeLinesOf (std::vector<TextLine>& lines, const juce::String& key)
+    {
+        return std::erase_if (lines, [&] (const TextLine& line) { return line.text == key; }) > 0;
     }
 } // namespace
 
 //==============================================================================
 template <typename Change>
-bool PresetManager::updateFavourites (Change&& change)
+PresetManager::FavouriteResult PresetManager::updateFavourites (Change&& change)
 {
     // A file that could not be read is never replaced: its favourites would be lost with it.
     if (! readFavourites())
-        return false;
+        return FavouriteResult::fileUnreadable;
 
-    if (! change (favourites))
-        return true;
+    auto lines = favouriteLines;
 
-    if (writeFavourites())
-        return true;
+    if (! change (lines))
+        return FavouriteResult::stored;
 
-    // What could not be stored is not kept: memory stays the file's copy.
-    readFavourites();
-    return false;
+    return storeFavouriteLines (std::move (lines));
 }
 
 juce::File PresetManager::getRootFolder() const
@@ -254,16 +262,18 @@ PresetManager::RenameResult PresetManager::renameUserPresetWithResult (int index
     // A file that cannot be read shows the favourites as last read: only a star shown there is known to be lost.
     const auto wasFavourite = favourites.contains (oldKey);
 
-    const auto favouriteMoved = updateFavourites ([&] (juce::StringArray& keys)
+    const auto renameKey = [&] (std::vector<TextLine>& lines)
     {
-        const auto position = keys.indexOf (oldKey);
+        const auto line = findLineOf (lines, oldKey);
 
-        if (position < 0)
+        if (line == lines.end())
             return false;
 
-        keys.set (position, newKey);
+        *line = { newKey, {} };
         return true;
-    });
+    };
+
+    const auto favouriteMoved = updateFavourites (renameKey) == FavouriteResult::stored;
 
     if (getCurrentName() == entry.name)
         state.state.setProperty (ids::presetName, fileName, nullptr);
@@ -285,15 +295,7 @@ bool PresetManager::deleteUserPreset (int index)
     if (moved)
     {
         const auto key = "U:" + entry.name;
-
-        updateFavourites ([&] (juce::StringArray& keys)
-        {
-            if (! keys.contains (key))
-                return false;
-
-            keys.removeString (key);
-            return true;
-        });
+        updateFavourites ([&] (std::vector<TextLine>& lines) { return removeLinesOf (lines, key); });
     }
 
     rescan();
@@ -309,8 +311,9 @@ bool PresetManager::readFavourites()
     if (! file.exists() && ! file.isSymbolicLink())
     {
         favourites.clear();
-        favouriteLineBytes.clear();
+        favouriteLines.clear();
         favouritesReadable = true;
+        favouritesRewritable = true;
         return true;
     }
 
@@ -321,39 +324,56 @@ bool PresetManager::readFavourites()
         return false;
 
     favourites.clear();
-    favouriteLineBytes.clear();
+    favouriteLines.clear();
+    favouritesRewritable = true;
 
     for (auto& line : decodeTextLines (bytes->getData(), bytes->getSize()))
     {
         if (line.text.trim().isEmpty())
             continue;
 
+        // Shown as read, so a star whose key matches still shows; but the file is rewritten only when every line
+        // it keeps comes back as its own bytes. A file read in the wrong encoding would otherwise be replaced by
+        // what that reading made of its keys.
+        favouritesRewritable = favouritesRewritable && line.writesBackAsRead;
         favourites.add (line.text);
-
-        if (line.keptBytes.getSize() > 0)
-            favouriteLineBytes[line.text] = std::move (line.keptBytes);
+        favouriteLines.push_back (std::move (line));
     }
 
     return true;
 }
 
+PresetManager::FavouriteResult PresetManager::storeFavouriteLines (std::vector<TextLine> lines)
+{
+    if (! favouritesReadable)
+        return FavouriteResult::fileUnreadable;
+
+    if (! favouritesRewritable)
+        return FavouriteResult::fileNotRewritable;
+
+    // Every line ends with CR LF, the last one included; an empty list is a single CR LF.
+    const auto data = lines.empty() ? juce::MemoryBlock ("\r\n", 2) : encodeTextLines (lines, "\r\n");
+
+    // A file the reader refuses would show no stars in any instance and refuse every further star.
+    if (data.getSize() > maxFavouritesBytes)
+        return FavouriteResult::tooLarge;
+
+    // Written through a hidden temporary, so a failed write leaves the old file and no half-written one beside it.
+    if (! createFolder (getRootFolder()) || ! writeDataReplacing (data, getFavouritesFile()))
+        return FavouriteResult::writeFailed;
+
+    favourites.clear();
+
+    for (const auto& line : lines)
+        favourites.add (line.text);
+
+    favouriteLines = std::move (lines);
+    return FavouriteResult::stored;
+}
+
 bool PresetManager::writeFavourites()
 {
-    if (! createFolder (getRootFolder()))
-        return false;
-
-    std::vector<TextLine> lines;
-
-    for (const auto& key : favourites)
-    {
-        const auto kept = favouriteLineBytes.find (key);
-        lines.push_back ({ key, kept != favouriteLineBytes.end() ? kept->second : juce::MemoryBlock() });
-    }
-
-    // Every line ends with CR LF, the last one included; an empty list is a single CR LF. Written through a hidden
-    // temporary, so a failed write leaves the old file and no half-written one beside it.
-    const auto data = lines.empty() ? juce::MemoryBlock ("\r\n", 2) : encodeTextLines (lines, "\r\n");
-    return writeDataReplacing (data, getFavouritesFile());
+    return storeFavouriteLines (favouriteLines) == FavouriteResult::stored;
 }
 
 bool PresetManager::isFavourite (int index) const
@@ -362,33 +382,43 @@ bool PresetManager::isFavourite (int index) const
     return key.isNotEmpty() && favourites.contains (key);
 }
 
-bool PresetManager::setFavourite (int index, bool on)
+PresetManager::FavouriteResult PresetManager::setFavouriteWithResult (int index, bool on)
 {
     const auto key = getKey (index);
 
+    if (key.isEmpty())
+        return FavouriteResult::notAPreset;
+
     // The favourites file holds one key per line: a name with a line break in it (a legal file name
     // here, placed by hand) would come back as two keys and lose the favourite, so it is never stored.
-    if (key.isEmpty() || key.containsAnyOf ("\r\n"))
-        return false;
+    if (key.containsAnyOf ("\r\n"))
+        return FavouriteResult::nameHoldsLineBreak;
 
     const auto before = favourites;
 
-    const auto stored = updateFavourites ([&] (juce::StringArray& keys)
+    const auto setStar = [&] (std::vector<TextLine>& lines)
     {
-        if (keys.contains (key) == on)
+        if ((findLineOf (lines, key) != lines.end()) == on)
             return false;
 
         if (on)
-            keys.add (key);
+            lines.push_back ({ key, {} });
         else
-            keys.removeString (key);
+            removeLinesOf (lines, key);
 
         return true;
-    });
+    };
+
+    const auto result = updateFavourites (setStar);
 
     if (favourites != before)
         sendChangeMessage();
 
-    return stored;
+    return result;
+}
+
+bool PresetManager::setFavourite (int index, bool on)
+{
+    return setFavouriteWithResult (index, on) == FavouriteResult::stored;
 }
 } // namespace corvel

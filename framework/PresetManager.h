@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/FactoryPreset.h"
+#include "framework/TextLines.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -114,13 +115,40 @@ public:
     RenameResult renameUserPresetWithResult (int index, const juce::String& newName);
     bool deleteUserPreset (int index);
 
+    /** The largest favourites file that is read, and so the largest that is written. Far above any list of
+        favourites a user gathers (a key is a preset name and two characters). */
+    static constexpr size_t maxFavouritesBytes = 1 << 20;
+
     /** False when the favourites file exists but cannot be read (too large, a link out of the folder, not a
         regular file); the favourites are then as last read, and no change rewrites the file. */
     bool readFavourites();
+
+    /** Stores the favourites as last read; false when that is refused (see FavouriteResult) or fails. */
     bool writeFavourites();
     bool canReadFavourites() const noexcept { return favouritesReadable; }
+
+    /** False when the favourites file was read but holds lines that would not be written back as they are (see
+        FavouriteResult::fileNotRewritable): its stars show, but no change rewrites it. */
+    bool canRewriteFavourites() const noexcept { return favouritesRewritable; }
     bool isFavourite (int index) const;
-    /** False when the favourites file could not be read or written; the favourites are then as the file has them. */
+
+    /** What a change of the favourites did, or why it did nothing. Whenever it is not `stored`, the file and the
+        favourites are as they were on disk. */
+    enum class FavouriteResult
+    {
+        stored, // or nothing needed storing
+        notAPreset,
+        nameHoldsLineBreak, // one key per line: the key would come back as two
+        fileUnreadable,     // too large, a link out of the folder, not a regular file
+        fileNotRewritable,  // not saved as UTF-8 text: its lines would not be written back as they were read
+        tooLarge,           // the file would grow past what is read back
+        writeFailed         // the folder could not be created or the file not replaced
+    };
+
+    /** Sets a star as setFavourite does and says how it went. */
+    FavouriteResult setFavouriteWithResult (int index, bool on);
+
+    /** False when the star could not be stored; the favourites are then as the file has them. */
     bool setFavourite (int index, bool on);
     const juce::StringArray& getFavourites() const noexcept { return favourites; }
 
@@ -150,11 +178,14 @@ private:
     juce::ValueTree createPresetTree (const juce::String& description);
     bool writePresetTree (const juce::ValueTree& tree, const juce::File& file) const;
 
-    /** Another instance may have changed the favourites file: apply `change` to what is on disk, so
-        one instance never erases another's favourites. Writes when `change` returns true. False when
-        the file could not be read (nothing is changed then) or written. */
+    /** Another instance may have changed the favourites file: apply `change` to the lines on disk, so
+        one instance never erases another's favourites. Stores them when `change` returns true. */
     template <typename Change>
-    bool updateFavourites (Change&& change);
+    FavouriteResult updateFavourites (Change&& change);
+
+    /** Replaces the favourites file with `lines` and takes them as the favourites, unless the file as read may
+        not be rewritten or the result would be more than the reader accepts. */
+    FavouriteResult storeFavouriteLines (std::vector<TextLine> lines);
 
     /** The folders whose files the manager reads: the preset root and its "Presets" folder. */
     juce::Array<juce::File> getUserFolders() const;
@@ -174,9 +205,10 @@ private:
     std::map<juce::String, float> referenceValues;
     std::vector<FactoryPreset> factoryPresets;
     std::vector<Entry> entries;
-    juce::StringArray favourites;
-    std::map<juce::String, juce::MemoryBlock> favouriteLineBytes; // lines of the file that were not valid text
+    juce::StringArray favourites;         // the texts of favouriteLines
+    std::vector<TextLine> favouriteLines; // the file's lines as read, blank ones left out
     bool favouritesReadable = true;
+    bool favouritesRewritable = true;
     int currentIndex = -1;
     int unlistedFiles = 0;
 

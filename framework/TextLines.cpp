@@ -53,14 +53,19 @@ TextLine decodeUtf8Line (const char* bytes, size_t size)
 
     std::vector<juce::juce_wchar> characters;
     characters.reserve (size + 1);
+    auto holdsZero = false;
 
     for (size_t i = 0; i < size; ++i)
     {
         const auto byte = static_cast<unsigned char> (bytes[i]);
+        holdsZero = holdsZero || byte == 0;
         characters.push_back (byte == 0 ? replacementCharacter : static_cast<juce::juce_wchar> (byte));
     }
 
-    return { textFrom (characters), juce::MemoryBlock (bytes, size) };
+    // No text editor saves a zero byte: the file is in a wide encoding without its mark, or is no text. Its line
+    // ends were found among the bytes of other characters, so writing the pieces back with new line ends would
+    // break the file.
+    return { textFrom (characters), juce::MemoryBlock (bytes, size), ! holdsZero };
 }
 
 std::vector<TextLine> decodeUtf8 (const char* bytes, size_t size)
@@ -109,8 +114,11 @@ std::vector<TextLine> decodeUtf16 (const unsigned char* bytes, size_t size, bool
 
     std::vector<TextLine> lines;
     forEachLine (units.data(), units.size(),
-                 [&] (size_t begin, size_t end) {
-                     lines.push_back ({ decodeUtf16Line (units.data() + begin, end - begin), {} });
+                 [&] (size_t begin, size_t end)
+                 {
+                     // Written back as UTF-8, so never as the bytes it was read from; and what looked like a
+                     // byte-order mark may have been the first two characters of another encoding.
+                     lines.push_back ({ decodeUtf16Line (units.data() + begin, end - begin), {}, false });
                  });
     return lines;
 }

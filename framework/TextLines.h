@@ -16,12 +16,21 @@ struct TextLine
     /** Only for a line that was not valid text: its bytes, so it is written back exactly as it was read. */
     juce::MemoryBlock keptBytes;
 
+    /** Whether encodeTextLines gives the line back as the bytes it was read from. Well-formed UTF-8 does, and so
+        does a line kept as its bytes. A line read from UTF-16 does not (it is written as UTF-8), nor does one
+        holding a zero byte: no editor saves one, so its line ends were found among the bytes of other characters
+        (a wide encoding without its mark) or it is no text. A file whose lines all come back can be rewritten
+        without losing what it held. */
+    bool writesBackAsRead = true;
+
     bool operator== (const TextLine&) const = default;
 };
 
 /** The lines of a text file as editors save it: UTF-8 with or without a byte-order mark, or UTF-16 little- or
     big-endian by its byte-order mark; lines end with CR, LF or CR LF. An empty last line (the text ends with a
-    line end) is no line. Every other line is kept, in order, blank or not. */
+    line end) is no line. Every other line is kept, in order, blank or not. A file that is none of these (UTF-32,
+    UTF-16 without its mark, text in a legacy code page that happens to start like a mark) is read as one of them
+    all the same, so a caller that rewrites the file checks writesBackAsRead first. */
 std::vector<TextLine> decodeTextLines (const void* data, size_t size);
 
 /** The lines as UTF-8 without a byte-order mark, each one followed by `lineEnd`; a line read with kept bytes is

@@ -162,15 +162,17 @@ TEST_F (PresetFilesTest, SavingAsksOnlyBeforeReplacingAnotherUserPreset)
 
 TEST_F (PresetFilesTest, AStarThatCannotBeWrittenIsNotKept)
 {
-    struct Case { const char* what; std::function<void()> spoil; };
+    using Result = corvel::PresetManager::FavouriteResult;
+    struct Case { const char* what; std::function<void()> spoil; Result result; };
     const Case cases[] {
-        { "the root is a file", [this] { ASSERT_TRUE (root.replaceWithText ("not a folder")); } },
+        { "the root is a file", [this] { ASSERT_TRUE (root.replaceWithText ("not a folder")); }, Result::writeFailed },
         { "a folder where the favourites file belongs",
           [this]
           {
               ASSERT_TRUE (favouritesFile.createDirectory().wasOk());
               ASSERT_TRUE (favouritesFile.getChildFile ("kept").replaceWithText ("x"));
-          } },
+          },
+          Result::fileUnreadable },
     };
 
     for (const auto& c : cases)
@@ -179,7 +181,7 @@ TEST_F (PresetFilesTest, AStarThatCannotBeWrittenIsNotKept)
         root.getParentDirectory().createDirectory();
         c.spoil();
 
-        EXPECT_FALSE (manager().setFavourite (0, true)) << c.what;
+        EXPECT_EQ (manager().setFavouriteWithResult (0, true), c.result) << c.what;
         EXPECT_FALSE (manager().isFavourite (0)) << c.what;
         EXPECT_TRUE (manager().getFavourites().isEmpty()) << c.what;
 
@@ -358,22 +360,32 @@ TEST_F (PresetFilesTest, HandWrittenFavouritesLoadAndAreRewrittenWithCrLf)
     EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\nU:Gone\r\n");
 }
 
-/** Text as UTF-16 with its byte-order mark, as Windows editors save "Unicode" text. */
-std::string utf16 (const std::string& ascii, bool bigEndian)
+/** ASCII text in a wide encoding: each character as `width` bytes, little-endian unless `bigEndian`, after the
+    given byte-order mark. */
+std::string wide (const std::string& ascii, size_t width, bool bigEndian, const std::string& mark)
 {
-    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    std::string bytes = mark;
 
     for (const auto c : ascii)
-        bytes += bigEndian ? std::string { '\0', c } : std::string { c, '\0' };
+    {
+        std::string unit (width, '\0');
+        unit[bigEndian ? width - 1 : 0] = c;
+        bytes += unit;
+    }
 
     return bytes;
+}
+
+std::string utf16 (const std::string& ascii, bool bigEndian)
+{
+    return wide (ascii, 2, bigEndian, bigEndian ? "\xfe\xff" : "\xff\xfe");
 }
 
 /** A favourites file that starts with a key and grows past what is read. */
 std::string overTheSizeLimit (const std::string& firstLine)
 {
     std::string text = firstLine + "\r\n";
-    text.append ((size_t) 1 << 20, 'x');
+    text.append (corvel::PresetManager::maxFavouritesBytes, 'x');
     text.append ("\r\n");
     return text;
 }
@@ -385,20 +397,40 @@ std::string rawBytesOf (const juce::File& file)
     return data.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
 
-TEST_F (PresetFilesTest, EveryFavouriteOfAFileInAnyTextEncodingSurvivesTheNextStar)
+// A favourites file is rewritten only when every line it keeps goes back as the bytes it was read from; one read
+// in another encoding than its own would otherwise be replaced by what that reading made of its keys.
+TEST_F (PresetFilesTest, AFavouritesFileIsRewrittenOnlyWhenEveryKeptLineComesBackAsItsOwnBytes)
 {
-    const std::string latin1Line = "U:Caf\xe9";
+    using Result = corvel::PresetManager::FavouriteResult;
+    const std::string cafeUtf8 = "U:Caf\xc3\xa9", cafeLatin1 = "U:Caf\xe9";
+    const auto loneSurrogate = utf16 ("F:Loud\r\nU:", false) + std::string ("\x00\xd8", 2) + wide ("x\r\n", 2, false, "");
     const auto overLimit = overTheSizeLimit ("F:Loud");
 
-    // After a star on "Short": the file holds every key it held, in order, or is left as it was.
-    struct Case { const char* what; std::string content; bool readable; std::string afterStar; };
+    // A star on "Short"; the file then holds `afterStar`, or is left as it was when the star is refused.
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        bool loudShows; // the file's star on "Loud" shows
+        Result result;
+        std::string afterStar;
+    };
     const Case cases[] {
-        { "UTF-16 LE", utf16 ("F:Loud\r\nU:Gone\r\n", false), true, "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
-        { "UTF-16 BE, no line end at the end", utf16 ("F:Loud\nU:Gone", true), true, "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
-        { "UTF-8 with BOM", "\xef\xbb\xbf" "F:Loud\r\nU:Gone\r\n", true, "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
-        { "a Latin-1 byte", "F:Loud\r\n" + latin1Line + "\r\nU:Gone\r\n", true,
-          "F:Loud\r\n" + latin1Line + "\r\nU:Gone\r\nF:Short\r\n" },
-        { "over the size limit", overLimit, false, overLimit },
+        { "UTF-16 LE without its mark", wide ("F:Loud\r\nU:Gone\r\n", 2, false, ""), false, Result::fileNotRewritable, {} },
+        { "Latin-1 whose first bytes look like a UTF-16 mark", "\xff\xfe\r\nF:Loud\r\n" + cafeLatin1 + "\r\n", false,
+          Result::fileNotRewritable, {} },
+        { "UTF-32 LE", wide ("F:Loud\r\nU:Gone\r\n", 4, false, std::string ("\xff\xfe\0\0", 4)), false,
+          Result::fileNotRewritable, {} },
+        { "UTF-16 with a lone surrogate", loneSurrogate, true, Result::fileNotRewritable, {} },
+        { "UTF-16 LE", utf16 ("F:Loud\r\nU:Gone\r\n", false), true, Result::fileNotRewritable, {} },
+        { "UTF-16 BE", utf16 ("F:Loud\nU:Gone", true), true, Result::fileNotRewritable, {} },
+        { "over the size limit", overLimit, false, Result::fileUnreadable, {} },
+        { "one key in UTF-8 and in Latin-1", cafeUtf8 + "\r\nF:Loud\r\n" + cafeLatin1 + "\r\n", true, Result::stored,
+          cafeUtf8 + "\r\nF:Loud\r\n" + cafeLatin1 + "\r\nF:Short\r\n" },
+        { "UTF-8 with LF line ends and blank lines", "F:Loud\n\n  \nU:Gone\n", true, Result::stored,
+          "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
+        { "UTF-8 with a byte-order mark", "\xef\xbb\xbf" "F:Loud\r\nU:Gone", true, Result::stored,
+          "F:Loud\r\nU:Gone\r\nF:Short\r\n" },
     };
 
     for (const auto& c : cases)
@@ -408,12 +440,93 @@ TEST_F (PresetFilesTest, EveryFavouriteOfAFileInAnyTextEncodingSurvivesTheNextSt
 
         TestProduct reopened;
         auto& presets = reopened.presetManager;
-        EXPECT_EQ (presets.canReadFavourites(), c.readable) << c.what;
-        EXPECT_EQ (presets.isFavourite (1), c.readable) << c.what << ": \"Loud\" is starred";
+        EXPECT_EQ (presets.isFavourite (1), c.loudShows) << c.what << ": \"Loud\" is starred";
 
-        EXPECT_EQ (presets.setFavourite (0, true), c.readable) << c.what;
-        EXPECT_EQ (rawBytesOf (favouritesFile), c.afterStar) << c.what;
+        EXPECT_EQ (presets.setFavouriteWithResult (0, true), c.result) << c.what;
+        EXPECT_EQ (presets.isFavourite (0), c.result == Result::stored) << c.what;
+        EXPECT_EQ (rawBytesOf (favouritesFile), c.result == Result::stored ? c.afterStar : c.content) << c.what;
+
+        // Taking a star away is refused alike.
+        if (c.result != Result::stored && c.loudShows)
+        {
+            EXPECT_EQ (presets.setFavouriteWithResult (1, false), c.result) << c.what;
+            EXPECT_TRUE (presets.isFavourite (1)) << c.what;
+            EXPECT_EQ (rawBytesOf (favouritesFile), c.content) << c.what;
+        }
     }
+}
+
+TEST_F (PresetFilesTest, EachSpellingOfAKeyKeepsItsLineUntilTheKeyGoes)
+{
+    const auto presets = root.getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+    const auto cafe = juce::String::fromUTF8 ("Caf\xc3\xa9");
+    ASSERT_TRUE (presets.getChildFile (cafe + ".corvelpreset").replaceWithText ("<SNAPSHOT/>"));
+    ASSERT_TRUE (presets.getChildFile ("Other.corvelpreset").replaceWithText ("<SNAPSHOT/>"));
+
+    const std::string latin1 = "U:Caf\xe9\r\n", utf8 = "U:Caf\xc3\xa9\r\n";
+    const auto content = latin1 + "F:Loud\r\n" + utf8 + "U:Other\r\n";
+    ASSERT_TRUE (favouritesFile.replaceWithData (content.data(), content.size()));
+
+    TestProduct reopened;
+    auto& m = reopened.presetManager;
+    EXPECT_TRUE (m.isFavourite (indexOf (m, cafe)));
+
+    // Renaming replaces the first line holding the key, whichever its spelling; the other stays as it was.
+    ASSERT_TRUE (m.renameUserPreset (indexOf (m, "Other"), "Second"));
+    EXPECT_EQ (rawBytesOf (favouritesFile), latin1 + "F:Loud\r\n" + utf8 + "U:Second\r\n");
+
+    ASSERT_TRUE (m.renameUserPreset (indexOf (m, cafe), "Cafe"));
+    EXPECT_EQ (rawBytesOf (favouritesFile), "U:Cafe\r\nF:Loud\r\n" + utf8 + "U:Second\r\n");
+
+    // Taking the star away removes every line of the key.
+    ASSERT_TRUE (favouritesFile.replaceWithData (content.data(), content.size()));
+    ASSERT_TRUE (m.renameUserPreset (indexOf (m, "Cafe"), cafe));
+    EXPECT_EQ (m.setFavouriteWithResult (indexOf (m, cafe), false), corvel::PresetManager::FavouriteResult::stored);
+    EXPECT_EQ (rawBytesOf (favouritesFile), "F:Loud\r\nU:Other\r\n");
+}
+
+TEST_F (PresetFilesTest, TheFavouritesFileNeverGrowsPastWhatIsRead)
+{
+    using Result = corvel::PresetManager::FavouriteResult;
+    const std::string star = "F:Short\r\n";
+    const auto fileOf = [] (size_t size)
+    {
+        const std::string first = "F:Loud\r\nU:";
+        return first + std::string (size - first.size() - 2, 'x') + "\r\n";
+    };
+
+    struct Case { const char* what; size_t size; Result result; };
+    const Case cases[] {
+        { "the star fills the file to the limit", corvel::PresetManager::maxFavouritesBytes - star.size(), Result::stored },
+        { "one byte more", corvel::PresetManager::maxFavouritesBytes - star.size() + 1, Result::tooLarge },
+    };
+
+    for (const auto& c : cases)
+    {
+        root.createDirectory();
+        const auto content = fileOf (c.size);
+        ASSERT_TRUE (favouritesFile.replaceWithData (content.data(), content.size())) << c.what;
+        TestProduct reopened;
+
+        EXPECT_EQ (reopened.presetManager.setFavouriteWithResult (0, true), c.result) << c.what;
+        EXPECT_EQ (rawBytesOf (favouritesFile), c.result == Result::stored ? content + star : content) << c.what;
+
+        // Whatever was written is read back by every instance, and a refused star leaves them all as they were.
+        TestProduct another;
+        EXPECT_TRUE (another.presetManager.canReadFavourites()) << c.what;
+        EXPECT_TRUE (another.presetManager.isFavourite (1)) << c.what;
+        EXPECT_EQ (another.presetManager.isFavourite (0), c.result == Result::stored) << c.what;
+        EXPECT_EQ (another.presetManager.setFavouriteWithResult (1, false), Result::stored) << c.what;
+    }
+
+    // A rename that would lengthen a key past the limit keeps the file and says the star stayed behind.
+    ASSERT_TRUE (manager().saveUserPreset ("A", {}));
+    const auto content = "U:A\r\n" + fileOf (corvel::PresetManager::maxFavouritesBytes - 5);
+    ASSERT_TRUE (favouritesFile.replaceWithData (content.data(), content.size()));
+    EXPECT_EQ (manager().renameUserPresetWithResult (indexOf (manager(), "A"), "AB"),
+               corvel::PresetManager::RenameResult::renamedWithoutFavourite);
+    EXPECT_EQ (rawBytesOf (favouritesFile), content);
 }
 
 TEST_F (PresetFilesTest, AStarredPresetRenamedWhileTheFavouritesCannotBeChangedSaysItLostTheStar)
@@ -470,6 +583,10 @@ TEST_F (PresetFilesTest, FavouritesReadBackAsTheyWereSetWhateverThePresetNames)
 
     EXPECT_FALSE (manager().isFavourite (indexOf (manager(), "Two\nLines")));
     EXPECT_TRUE (manager().isFavourite (indexOf (manager(), "Plain")));
+
+    for (const auto* name : { "Two\nLines", "Carriage\rReturn" })
+        EXPECT_EQ (manager().setFavouriteWithResult (indexOf (manager(), name), true),
+                   corvel::PresetManager::FavouriteResult::nameHoldsLineBreak);
 
     TestProduct reopened;
     EXPECT_EQ (reopened.presetManager.getFavourites(), manager().getFavourites());

@@ -91,4 +91,56 @@ TEST (TextLines, LinesThatAreNoTextAreWrittenBackAsTheyWere)
     EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), "F:Plain\r\n\xe9t\xe9\r\n"
                                                                                               "F:Caf\xc3\xa9\r\n");
 }
+
+// Whoever rewrites a file relies on this flag to know that nothing it held is lost: a line that claims to come
+// back as read must come back as exactly its own bytes.
+TEST (TextLines, OnlyLinesThatComeBackAsTheirOwnBytesSaySo)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* asRead; // per line: y when it writes back as the bytes it was read from
+    };
+    const Case cases[] {
+        { "UTF-8, multi-byte characters and the longest forms",
+          "F:Caf\xc3\xa9\r\nU:\xe2\x82\xac \xf0\x9f\x98\x80\r\nU:\xf4\x8f\xbf\xbf\r\n", "yyy" },
+        { "Latin-1 lines among UTF-8 ones", "U:Caf\xe9\r\nU:Caf\xc3\xa9\r\nU:\xc3\r\n", "yyy" },
+        { "ill-formed UTF-8: overlong, surrogate, past U+10FFFF",
+          "U:\xc0\x80\r\nU:\xed\xa0\x80\r\nU:\xf4\x90\x80\x80\r\n", "yyy" },
+        { "a zero byte", std::string ("F:Loud\r\nU:a\0b\r\n", 15), "yn" },
+        { "UTF-16 LE without its mark", std::string ("F\0:\0L\0\r\0\n\0U\0:\0G\0\r\0\n\0", 20), "nnnnn" },
+        { "UTF-16 LE", std::string ("\xff\xfe" "F\0:\0L\0\r\0\n\0", 12), "n" },
+        { "UTF-16 BE", std::string ("\xfe\xff\0F\0:\0L", 8), "n" },
+        { "Latin-1 that starts like a UTF-16 mark", "\xff\xfe" "F:Loud\r\nU:Gone\r\n", "n" },
+        { "UTF-32 LE", std::string ("\xff\xfe\0\0F\0\0\0\r\0\0\0\n\0\0\0", 16), "nnn" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto lines = corvel::decodeTextLines (c.bytes.data(), c.bytes.size());
+        std::string asRead;
+
+        for (const auto& line : lines)
+        {
+            asRead += line.writesBackAsRead ? 'y' : 'n';
+
+            if (line.writesBackAsRead)
+            {
+                const auto written = corvel::encodeTextLines ({ line }, "\r\n");
+                const std::string back (static_cast<const char*> (written.getData()), written.getSize());
+                EXPECT_NE (c.bytes.find (back), std::string::npos) << c.what << ": " << back;
+            }
+        }
+
+        EXPECT_EQ (asRead, c.asRead) << c.what;
+
+        // A file of such lines with CR LF after each comes back whole.
+        if (asRead.find ('n') == std::string::npos)
+        {
+            const auto written = corvel::encodeTextLines (lines, "\r\n");
+            EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), c.bytes) << c.what;
+        }
+    }
+}
 } // namespace

@@ -509,20 +509,43 @@ void PresetBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
 
 void PresetBrowser::toggleFavouriteOf (int entry)
 {
+    using Result = PresetManager::FavouriteResult;
     const auto on = ! manager().isFavourite (entry);
+    const auto result = manager().setFavouriteWithResult (entry, on);
 
-    if (manager().setFavourite (entry, on))
+    if (result == Result::stored)
         return;
 
     const juce::String what = on ? "The preset could not be added to the favourites: "
                                  : "The preset could not be removed from the favourites: ";
 
-    // An unreadable file is left as it is rather than replaced by what this instance knows of it.
-    reportFailure (what
-                   + (manager().canReadFavourites()
-                          ? "the presets folder cannot be written."
-                          : "the favourites file could not be read (it may be too large or not a plain file), "
-                            "so it is left unchanged."));
+    // Every file that is not changed is left as it is rather than replaced by what this instance knows of it.
+    const auto why = [result]() -> juce::String
+    {
+        switch (result)
+        {
+            case Result::notAPreset:
+                return "it is no longer in the list.";
+            case Result::nameHoldsLineBreak:
+                return "its name holds a line break, and the favourites file keeps one name per line.";
+            case Result::fileUnreadable:
+                return "the favourites file could not be read (it may be too large or not a plain file), "
+                       "so it is left unchanged.";
+            case Result::fileNotRewritable:
+                return "the favourites file is not saved as UTF-8 text (it may be UTF-16 or not text at all), "
+                       "so it is left unchanged rather than rewritten with its names altered. Saved as UTF-8 in a "
+                       "text editor, it can be changed here again.";
+            case Result::tooLarge:
+                return "the favourites file would grow past 1 MiB, more than is read back, so it is left unchanged.";
+            case Result::writeFailed:
+            case Result::stored:
+                break;
+        }
+
+        return "the presets folder cannot be written.";
+    };
+
+    reportFailure (what + why());
 }
 
 bool PresetBrowser::loadIfStillThere (int entry)

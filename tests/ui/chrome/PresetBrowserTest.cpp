@@ -22,6 +22,17 @@ namespace
 using corvel::PresetBrowser;
 using corvel::test::TestProduct;
 
+/** ASCII text as UTF-16 LE with its byte-order mark, as Windows editors save "Unicode" text. */
+std::string utf16Of (const std::string& ascii)
+{
+    std::string bytes = "\xff\xfe";
+
+    for (const auto c : ascii)
+        bytes += std::string { c, '\0' };
+
+    return bytes;
+}
+
 /** The test product's two factory presets and two user presets, with a browser open under an anchor in a window
     (a parentless component stands in for the editor's top level). */
 struct PresetBrowserTest : corvel::test::GuiTest
@@ -644,23 +655,70 @@ TEST_F (PresetBrowserTest, APresetWhoseFileIsRefusedIsReportedAndTheBrowserStays
     }
 }
 
-TEST_F (PresetBrowserTest, AStarThatCannotBeStoredStaysEmptyAndIsReported)
+TEST_F (PresetBrowserTest, AStarThatCannotBeStoredStaysEmptyAndIsReportedWithItsReason)
 {
-    // A folder (not empty) where the favourites file belongs: it cannot be replaced.
     const auto favourites = presets.getSiblingFile ("Favourites.txt");
-    ASSERT_TRUE (favourites.getChildFile ("kept").create().wasOk());
-    const auto loud = indexOf ("Loud");
+    const auto write = [&] (const std::string& bytes) { ASSERT_TRUE (favourites.replaceWithData (bytes.data(), bytes.size())); };
+    std::string nearTheLimit = "F:Deep\r\nU:";
+    nearTheLimit.append (corvel::PresetManager::maxFavouritesBytes - 12, 'x');
+    nearTheLimit.append ("\r\n");
 
+    struct Case
+    {
+        const char* what;
+        std::function<void()> spoil;
+        juce::String star; // the preset whose star is clicked
+        const char* reason;
+    };
+    const Case cases[] {
+        { "a folder (not empty) where the favourites file belongs",
+          [&] { ASSERT_TRUE (favourites.getChildFile ("kept").create().wasOk()); }, "Loud",
+          "the favourites file could not be read (it may be too large or not a plain file), so it is left unchanged." },
+        { "a file saved as UTF-16", [&] { write (utf16Of ("U:Gone\r\n")); }, "Loud",
+          "the favourites file is not saved as UTF-8 text" },
+        { "a file that would grow too large", [&] { write (nearTheLimit); }, "Loud",
+          "the favourites file would grow past 1 MiB" },
+        { "a name with a line break",
+          [&] { writePreset ("Two\nLines", "<SNAPSHOT/>"); }, "Two\nLines",
+          "its name holds a line break, and the favourites file keeps one name per line." },
+    };
+
+    for (const auto& c : cases)
+    {
+        favourites.deleteRecursively();
+        c.spoil();
+        manager().rescan();
+        corvel::test::pumpPendingMessages();
+        failures.clear();
+        const auto entry = indexOf (c.star);
+        ASSERT_GE (entry, 0) << c.what;
+
+        clickRow (rowOf (c.star), (float) browser->getList().getVisibleRowWidth() - 10.0f);
+        EXPECT_FALSE (manager().isFavourite (entry)) << c.what;
+        EXPECT_NE (browser->getRows().front().text, "Favourites") << c.what;
+        ASSERT_EQ (failures.size(), 1) << c.what;
+        EXPECT_TRUE (failures[0].startsWith ("The preset could not be added to the favourites: ")) << failures[0];
+        EXPECT_TRUE (failures[0].contains (c.reason)) << failures[0];
+        EXPECT_FALSE (failures[0].contains ("presets folder")) << failures[0];
+
+        // The menu's item reports alike.
+        manager().loadPreset (entry);
+        browser->performAction (1, entry);
+        EXPECT_FALSE (manager().isFavourite (entry)) << c.what;
+        EXPECT_EQ (failures.size(), 2) << c.what;
+    }
+
+    // A star the file shows but that cannot be taken away says so.
+    write (utf16Of ("F:Loud\r\n"));
+    manager().readFavourites();
+    failures.clear();
+    ASSERT_TRUE (manager().isFavourite (indexOf ("Loud")));
     clickRow (rowOf ("Loud"), (float) browser->getList().getVisibleRowWidth() - 10.0f);
-    EXPECT_FALSE (manager().isFavourite (loud));
-    EXPECT_NE (browser->getRows().front().text, "Favourites");
+    EXPECT_TRUE (manager().isFavourite (indexOf ("Loud")));
     ASSERT_EQ (failures.size(), 1);
-    EXPECT_TRUE (failures[0].contains ("the favourites file could not be read")) << failures[0];
-
-    manager().loadPreset (loud);
-    browser->performAction (1, loud);
-    EXPECT_FALSE (manager().isFavourite (loud));
-    EXPECT_EQ (failures.size(), 2);
+    EXPECT_TRUE (failures[0].startsWith ("The preset could not be removed from the favourites: the favourites file is "
+                                         "not saved as UTF-8 text"))
+        << failures[0];
 }
 
 TEST_F (PresetBrowserTest, ResettingTheDefaultRefreshesRevert)
