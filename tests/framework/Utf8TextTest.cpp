@@ -42,7 +42,9 @@ TEST (Utf8Text, OnlyWellFormedBytesBecomeText)
         ASSERT_EQ (text.has_value(), c.wellFormed) << c.what;
 
         if (text.has_value())
+        {
             EXPECT_EQ (std::string (text->toRawUTF8()), c.bytes) << c.what;
+        }
     }
 }
 
