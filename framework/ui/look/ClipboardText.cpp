@@ -192,6 +192,15 @@ private:
 
 juce::String readClipboardText()
 {
+    // The library's window system loads libX11, as its own clipboard does. It sends its requests when it next
+    // flushes: a copy made here a moment ago must have reached the server before the server is asked who owns
+    // the selections.
+    if (auto* libraryDisplay = juce::XWindowSystem::getInstance()->getDisplay())
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (libraryDisplay, False);
+    }
+
     SelectionReader reader;
 
     if (! reader.isOpen())
