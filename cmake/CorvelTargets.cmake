@@ -85,6 +85,7 @@ function(corvel_add_framework target)
     target_sources(${target} PRIVATE ${frameworkSources})
     # Asks JUCE's headers for its X declarations, which the precompiled headers were parsed without.
     set_source_files_properties("${PROJECT_SOURCE_DIR}/framework/ui/chrome/QueuedWindowEvents.cpp"
+        "${PROJECT_SOURCE_DIR}/framework/ui/look/ClipboardText.cpp"
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     if(TARGET corvel_resources)

@@ -80,6 +80,8 @@ public:
     IconButton& getSettingsButton() noexcept { return settingsButton; }
     PresetBrowser* getBrowser() const noexcept { return browser.get(); }
     juce::AlertWindow* getPrompt() const noexcept { return prompt.get(); }
+    /** The open prompt's name field, or nothing. */
+    juce::TextEditor* getPromptField() const;
     juce::AlertWindow* getNotice() const noexcept { return notice.get(); }
     juce::Rectangle<int> getBrandArea() const noexcept { return brandArea; }
 

@@ -3,6 +3,7 @@
 #include "framework/ui/chrome/HeaderBar.h"
 
 #include "framework/CorvelProcessor.h"
+#include "framework/ui/controls/CheckedPasteTextEditor.h"
 #include "framework/ui/look/ControlHelpers.h"
 #include "framework/ui/look/Icons.h"
 #include "framework/ui/chrome/PresetBrowser.h"
@@ -60,6 +61,10 @@ juce::String nameProblem (const juce::String& name)
     held it when the prompt opened and got it back (a host window regaining the focus returns it to the component
     that had it last), or nowhere (a host that has not passed the focus on to the editor yet). The field then takes
     the focus and the key, so no typed character is lost and Return confirms the name the field shows.
+
+    The field pastes only checked text, so it is an editor of its own rather than one of the alert window's text
+    boxes: it is set up and laid out as the window sets up and lays out those (in a holder as tall as the room the
+    window gives a text box, the field across the holder's top at the window's 80 %).
 */
 class NamePrompt final : public juce::AlertWindow
 {
@@ -67,31 +72,68 @@ public:
     NamePrompt (const juce::String& title, const juce::String& initialText, const juce::String& placeholder)
         : juce::AlertWindow (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr)
     {
-        addTextEditor (fieldName, initialText, {}, false);
+        field.setSelectAllWhenFocused (true);
+        field.setEscapeAndReturnKeysConsumed (false);
+        field.setColour (juce::TextEditor::outlineColourId, findColour (juce::ComboBox::outlineColourId));
+        field.setFont (getLookAndFeel().getAlertWindowMessageFont());
+        field.setText (initialText);
+        field.setCaretPosition (initialText.length());
+        field.setTextToShowWhenEmpty (placeholder, theme().textFaint);
 
-        if (auto* field = getField())
-            field->setTextToShowWhenEmpty (placeholder, theme().textFaint);
+        fieldHolder.setInterceptsMouseClicks (false, true);
+        fieldHolder.setExplicitFocusOrder (1);
+        fieldHolder.addAndMakeVisible (field);
+        fieldHolder.setSize (0, textBoxRoom);
+        addCustomComponent (&fieldHolder);
     }
 
-    juce::TextEditor* getField() { return getTextEditor (fieldName); }
+    ~NamePrompt() override
+    {
+        // As the alert window does for its own text boxes: the focus must not move to the field while the window
+        // goes.
+        field.setWantsKeyboardFocus (false);
+        giveAwayKeyboardFocus();
+        removeAllChildren();
+    }
+
+    juce::TextEditor& getField() noexcept { return field; }
 
     bool keyPressed (const juce::KeyPress& key) override
     {
-        if (auto* field = getField(); field != nullptr && ! field->hasKeyboardFocus (false))
+        if (! field.hasKeyboardFocus (false))
         {
             // Only a field on the screen can take the focus; the key goes to it all the same.
-            if (field->isShowing())
-                field->grabKeyboardFocus();
+            if (field.isShowing())
+                field.grabKeyboardFocus();
 
-            if (field->keyPressed (key))
+            if (field.keyPressed (key))
                 return true;
         }
 
         return juce::AlertWindow::keyPressed (key);
     }
 
-    static constexpr const char* fieldName = "text";
+    void resized() override
+    {
+        // The window places the holder after sizing itself; the holder only follows the window's width.
+        fieldHolder.setSize (proportionOfWidth (fieldWidthShare), textBoxRoom);
+        field.setBounds (0, 0, fieldHolder.getWidth(), fieldHeight);
+    }
+
+private:
+    // The alert window gives a text box 50 px of its height, 22 px for the box and 10 px below each component.
+    static constexpr int textBoxRoom = 40;
+    static constexpr int fieldHeight = 22;
+    static constexpr float fieldWidthShare = 0.8f;
+
+    juce::Component fieldHolder;
+    CheckedPasteTextEditor field;
 };
+
+NamePrompt* asNamePrompt (juce::AlertWindow* window)
+{
+    return dynamic_cast<NamePrompt*> (window);
+}
 } // namespace
 
 //==============================================================================
@@ -172,6 +214,12 @@ void HeaderBar::showSettingsMenu()
 }
 
 //==============================================================================
+juce::TextEditor* HeaderBar::getPromptField() const
+{
+    auto* namePrompt = asNamePrompt (prompt.get());
+    return namePrompt != nullptr ? &namePrompt->getField() : nullptr;
+}
+
 void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& initialText, const juce::String& okText,
                                 std::function<void (const juce::String&)> onOk)
 {
@@ -191,7 +239,7 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     // type.
     const auto offered = nameProblem (initialText).isEmpty() ? initialText : juce::String();
     auto owned = std::make_unique<NamePrompt> (title, offered, "Type a name for the preset");
-    auto* field = owned->getField();
+    auto* field = &owned->getField();
     prompt = std::move (owned);
     auto& window = *prompt;
     window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -231,7 +279,9 @@ void HeaderBar::waitForPromptAnswer (juce::AlertWindow& window, bool takeFocus,
                                     if (safe == nullptr || own == nullptr || safe->prompt.get() != own.getComponent())
                                         return;
 
-                                    const auto text = own->getTextEditorContents (NamePrompt::fieldName).trim();
+                                    auto* namePrompt = asNamePrompt (own.getComponent());
+                                    const auto text = namePrompt != nullptr ? namePrompt->getField().getText().trim()
+                                                                            : juce::String();
 
                                     // Confirming an empty field names nothing: the prompt stays, waiting for a name.
                                     if (result == 1 && text.isEmpty())

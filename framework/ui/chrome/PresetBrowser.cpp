@@ -97,7 +97,7 @@ bool PresetBrowser::SearchBox::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return juce::TextEditor::keyPressed (key);
+    return CheckedPasteTextEditor::keyPressed (key);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "framework/CorvelProcessor.h"
 #include "framework/PresetManager.h"
+#include "framework/ui/controls/CheckedPasteTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +24,7 @@ class PresetBrowser final : public juce::Component,
 {
 public:
     /** The single-line search field; the navigation keys go to the browser, whatever the modifiers. */
-    class SearchBox final : public juce::TextEditor
+    class SearchBox final : public CheckedPasteTextEditor
     {
     public:
         std::function<void (int)> onMove;

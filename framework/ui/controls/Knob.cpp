@@ -1,5 +1,7 @@
 #include "framework/ui/controls/Knob.h"
 
+#include "framework/ui/controls/CheckedPasteTextEditor.h"
+#include "framework/ui/look/ClipboardText.h"
 #include "framework/ui/look/ControlHelpers.h"
 #include "framework/ui/look/Fonts.h"
 
@@ -47,6 +49,12 @@ bool containsDigit (const juce::String& text)
     return text.containsAnyOf ("0123456789");
 }
 
+bool holdsNumber (const juce::String& clipboardText)
+{
+    const auto text = clipboardText.trim();
+    return text.length() < clipboardNumberLimit && containsDigit (text);
+}
+
 float instrumentMaxDial (int sizeVariant)
 {
     if (sizeVariant == 0)
@@ -58,8 +66,7 @@ float instrumentMaxDial (int sizeVariant)
 
 bool clipboardHoldsNumber()
 {
-    const auto text = juce::SystemClipboard::getTextFromClipboard().trim();
-    return text.length() < clipboardNumberLimit && containsDigit (text);
+    return holdsNumber (readClipboardText());
 }
 
 //==============================================================================
@@ -510,8 +517,8 @@ void Knob::menuItemChosen (int result)
             break;
         case pasteValueItem:
             // The clipboard may have changed while the menu was open.
-            if (clipboardHoldsNumber())
-                setValueFromText (juce::SystemClipboard::getTextFromClipboard());
+            if (const auto text = readClipboardText(); holdsNumber (text))
+                setValueFromText (text);
             break;
         default:
             break;
@@ -526,7 +533,7 @@ void Knob::showTextEntry()
 
     const auto generation = ++textBoxGeneration;
 
-    textBox = std::make_unique<juce::TextEditor> (juce::String(), static_cast<juce::juce_wchar> (0));
+    textBox = std::make_unique<CheckedPasteTextEditor> (juce::String(), static_cast<juce::juce_wchar> (0));
     textBox->setFont (valueFont (textBoxFontSize, 2));
     textBox->setJustification (juce::Justification::centred);
     textBox->setText (param.getText (shownValue, maxTextLength), false);

@@ -1,6 +1,8 @@
 #include "tests/ui/EditorFixture.h"
 #include "tests/support/DisplayLock.h"
+#include "tests/ui/ForeignClipboardOwner.h"
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -196,7 +198,7 @@ protected:
     {
         auto* window = editor->getHeader().getPrompt();
         EXPECT_NE (window, nullptr);
-        window->getTextEditor ("text")->setText (text);
+        editor->getHeader().getPromptField()->setText (text);
         return *window;
     }
 
@@ -240,13 +242,39 @@ TEST_F (TextPrompt, SaveOpensCentredOverTheEditorWithTheCurrentNameSelected)
         EXPECT_EQ (window->getName(), "Save preset") << c.what;
         EXPECT_TRUE (window->isCurrentlyModal()) << c.what;
 
-        auto* field = window->getTextEditor ("text");
+        auto* field = e.getHeader().getPromptField();
         ASSERT_NE (field, nullptr) << c.what;
         EXPECT_EQ (field->getText(), c.offered) << c.what;
         EXPECT_EQ (field->getHighlightedText(), c.offered) << c.what;
         EXPECT_EQ (field->getTextToShowWhenEmpty(), "Type a name for the preset") << c.what;
         press (*window, juce::KeyPress::escapeKey);
     }
+}
+
+// The name field pastes only checked text, by either paste key and by its menu.
+TEST_F (TextPrompt, FieldPastesOnlyWellFormedText)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard lives on the X server";
+
+    auto& e = open();
+    e.getHeader().showSaveDialog();
+    auto* field = e.getHeader().getPromptField();
+    ASSERT_NE (field, nullptr);
+    field->setText ({}, false);
+    const juce::KeyPress paste ('v', juce::ModifierKeys::commandModifier, 0);
+
+    {
+        const test::ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", "Fran\200ais" } });
+        EXPECT_TRUE (test::pressKey (*field, paste));
+        field->performPopupMenuAction (juce::StandardApplicationCommandIDs::paste);
+        EXPECT_EQ (field->getText(), juce::String());
+    }
+
+    const test::ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", "Lead" } });
+    EXPECT_TRUE (
+        test::pressKey (*field, juce::KeyPress (juce::KeyPress::insertKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (field->getText(), "Lead");
 }
 
 // Keys that reach the prompt's window rather than its field (the focus still with a knob's value box or
@@ -261,7 +289,7 @@ TEST_F (TextPrompt, KeysThatReachTheWindowGoToTheField)
     for (const auto character : juce::String ("Typed"))
         EXPECT_TRUE (test::pressKey (*window, juce::KeyPress ((int) character, {}, character)));
 
-    EXPECT_EQ (window->getTextEditor ("text")->getText(), "Typed");
+    EXPECT_EQ (e.getHeader().getPromptField()->getText(), "Typed");
     press (*window, juce::KeyPress::returnKey);
     EXPECT_EQ (processor.presetManager.getCurrentName(), "Typed");
 }
@@ -288,7 +316,7 @@ TEST_F (TextPrompt, ScalesWithTheInterfaceAndShowsItsSelectionReadably)
         EXPECT_LE (shown.getCentre().getDistanceFrom (e.getLocalBounds().getCentre()), 1) << scale;
         EXPECT_TRUE (scale == 1.0f || ! window->isDropShadowEnabled()) << scale << ": no shadow apart from it";
 
-        auto* field = window->getTextEditor ("text");
+        auto* field = e.getHeader().getPromptField();
         ASSERT_NE (field, nullptr);
         const auto all = juce::Range<int> (0, field->getTotalNumChars());
         EXPECT_EQ (field->getHighlightedRegion(), all) << scale;
@@ -559,7 +587,7 @@ TEST_F (OnScreen, ClosingWithAPromptOnScreen)
     e.getHeader().showSaveDialog();
     test::pumpPendingMessages();
     ASSERT_NE (e.getHeader().getPrompt(), nullptr);
-    EXPECT_TRUE (e.getHeader().getPrompt()->getTextEditor ("text")->hasKeyboardFocus (false));
+    EXPECT_TRUE (e.getHeader().getPromptField()->hasKeyboardFocus (false));
     editor.reset();
     test::pumpPendingMessages();
 }

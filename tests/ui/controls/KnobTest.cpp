@@ -1,6 +1,7 @@
 #include "framework/ui/controls/Knob.h"
 #include "framework/ui/look/LookAndFeel.h"
 
+#include "tests/support/DisplayLock.h"
 #include "tests/ui/ControlsFixture.h"
 
 #include <functional>
@@ -507,9 +508,11 @@ constexpr ClipboardCase clipboardCases[] {
 
 TEST_F (KnobTest, ClipboardCopyAndPaste)
 {
-    // The system clipboard lives on the X server.
+    // The system clipboard lives on the X server, shared by every process on the display.
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display";
+
+    const test::ScopedDisplayLock displayLock;
 
     ControlsProduct product;
     auto& drive = product.param ("drive");

@@ -6,6 +6,7 @@
 #include "tests/support/DisplayLock.h"
 
 #include "tests/ui/ControlsFixture.h"
+#include "tests/ui/ForeignClipboardOwner.h"
 
 #include <cstdlib>
 
@@ -178,4 +179,32 @@ TEST_F (KnobWindowTest, AClickElsewhereClosesTheValueBox)
     ASSERT_TRUE (xdotool ({ "click", "1" }));
     EXPECT_TRUE (pumpUntil ([this] { return knob->getTextBox() == nullptr; }));
     EXPECT_EQ (product.undoAll(), 0);
+}
+
+// Ctrl+V typed on the keyboard reaches the value box through the window system: another program's ill-formed
+// UTF-8 on the clipboard pastes nothing (the library's own paste takes it unchecked and corrupts the heap), its
+// well-formed text pastes.
+TEST_F (KnobWindowTest, CtrlVInTheValueBoxPastesOnlyWellFormedText)
+{
+    ASSERT_TRUE (test::pressKey (*knob, juce::KeyPress (juce::KeyPress::returnKey)));
+    auto* box = knob->getTextBox();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (xdotool (at (onScreen (*box, box->getLocalBounds().toFloat().getCentre()))));
+    ASSERT_TRUE (xdotool ({ "click", "1" }));
+    ASSERT_TRUE (pumpUntil ([box] { return box->hasKeyboardFocus (false); }));
+    box->setText ({}, false);
+
+    for (const auto* bytes : { "\300\20012", "Fran\200ais", "\xe0\xa2\x3e" })
+    {
+        const test::ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", bytes } });
+        ASSERT_TRUE (owner.ownsSelection());
+        ASSERT_TRUE (xdotool ({ "key", "ctrl+v" }));
+        test::pumpMessagesFor (300);
+        EXPECT_EQ (box->getText(), juce::String()) << bytes;
+    }
+
+    const test::ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", "7.5 dB" } });
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+v" }));
+    EXPECT_TRUE (pumpUntil ([box] { return box->getText() == "7.5 dB"; })) << box->getText();
+    EXPECT_EQ (knob->getTextBox(), box);
 }
