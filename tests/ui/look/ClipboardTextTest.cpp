@@ -1,10 +1,8 @@
-// The clipboard's text as another program hands it over: what becomes text, what pastes nothing, and that every
-// text field and the knob's paste take only that.
+// The clipboard's text as another program hands it over: what becomes text and what pastes nothing. That every
+// text field and the knob's paste take only that is tested with them, in the chrome's tests.
 
 #include "framework/ui/look/ClipboardText.h"
 
-#include "framework/ui/chrome/PresetBrowser.h"
-#include "framework/ui/controls/Knob.h"
 #include "tests/support/DisplayLock.h"
 #include "tests/ui/ControlsFixture.h"
 #include "tests/ui/ForeignClipboardOwner.h"
@@ -128,67 +126,4 @@ TEST_F (ClipboardFromAnotherProgram, PrimaryIsReadOnlyWhenTheClipboardHasNoText)
     // What this process copied is taken as it is held, and the other program's PRIMARY is not asked.
     juce::SystemClipboard::copyTextToClipboard ("3 dB");
     EXPECT_EQ (readClipboardText(), "3 dB");
-}
-
-TEST_F (ClipboardFromAnotherProgram, TextFieldsPasteOnlyCheckedText)
-{
-    const juce::KeyPress pasteKeys[] { juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0),
-                                       juce::KeyPress (juce::KeyPress::insertKey, juce::ModifierKeys::shiftModifier,
-                                                       0) };
-
-    PresetBrowser::SearchBox search;
-    test::ControlsProduct product;
-    Knob knob (product.param ("drive"), &product.undoManager, "Drive");
-    knob.setBounds (0, 0, 80, 110);
-    ASSERT_TRUE (test::pressKey (knob, juce::KeyPress (juce::KeyPress::returnKey))); // opens the value box
-    auto* valueBox = knob.getTextBox();
-    ASSERT_NE (valueBox, nullptr);
-    const auto shownValue = valueBox->getText();
-
-    for (const auto& bytes : illFormed)
-    {
-        const ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", bytes } });
-
-        for (const auto& key : pasteKeys)
-        {
-            EXPECT_TRUE (test::pressKey (search, key));
-            EXPECT_TRUE (test::pressKey (*valueBox, key));
-        }
-
-        search.performPopupMenuAction (juce::StandardApplicationCommandIDs::paste);
-        EXPECT_EQ (search.getText(), juce::String());
-        EXPECT_EQ (valueBox->getText(), shownValue);
-    }
-
-    const ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", "Fran\303\247ais" } });
-    EXPECT_TRUE (test::pressKey (search, pasteKeys[0]));
-    EXPECT_EQ (search.getText(), francais);
-    search.performPopupMenuAction (juce::StandardApplicationCommandIDs::paste);
-    EXPECT_EQ (search.getText(), francais + francais);
-
-    // Read-only, as the library's paste: the key is left to the parents.
-    search.setReadOnly (true);
-    EXPECT_FALSE (test::pressKey (search, pasteKeys[1]));
-    EXPECT_EQ (search.getText(), francais + francais);
-}
-
-TEST_F (ClipboardFromAnotherProgram, KnobPastesOnlyACheckedNumber)
-{
-    test::ControlsProduct product;
-    auto& drive = product.param ("drive");
-    Knob knob (drive, &product.undoManager, "Drive");
-    test::GestureRecorder recorder (drive);
-
-    {
-        const ForeignClipboardOwner owner ("CLIPBOARD", { { "UTF8_STRING", "12\x80 dB" } });
-        EXPECT_FALSE (clipboardHoldsNumber());
-        knob.menuItemChosen (Knob::pasteValueItem);
-        EXPECT_EQ (recorder.begins(), 0);
-    }
-
-    const ForeignClipboardOwner owner ("CLIPBOARD", { { "STRING", " 7.5 dB " } });
-    EXPECT_TRUE (clipboardHoldsNumber());
-    knob.menuItemChosen (Knob::pasteValueItem);
-    EXPECT_NEAR (product.plain ("drive"), 7.5f, 1.0e-4f);
-    EXPECT_EQ (recorder.begins(), 1);
 }
