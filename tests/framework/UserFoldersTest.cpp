@@ -90,16 +90,16 @@ TEST_F (UserFoldersTest, AFileThatIsNotPlainTextIsTreatedAsAbsent)
 
 TEST_F (UserFoldersTest, ARelativeValueNamesNoFolder)
 {
-    // The library looks for it in the host's working directory, which says nothing of the user's folders.
+    // The library would look for it in the host's working directory (and assert on the relative path), which says
+    // nothing of the user's folders.
     const auto previous = juce::File::getCurrentWorkingDirectory();
     ASSERT_TRUE (home.get().setAsCurrentWorkingDirectory());
+    ASSERT_TRUE (home.get().getChildFile ("Docs").createDirectory());
     writeUserDirs ("XDG_DOCUMENTS_DIR=\"Docs\"\n");
     const auto documents = UserFolders::documents();
-    const auto libraryDocuments = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (previous.setAsCurrentWorkingDirectory());
 
     EXPECT_EQ (documents, home.documents());
-    EXPECT_EQ (libraryDocuments, home.get().getChildFile ("Docs"));
 }
 
 TEST_F (UserFoldersTest, AHomeThatIsNotAnAbsolutePathOfTextGivesWayToTheAccountsHome)
