@@ -6,6 +6,9 @@ _displayXvfbPid=""; _displayWmPid=""
 _stopTestDisplay() { [ -n "$_displayWmPid" ] && kill "$_displayWmPid" 2>/dev/null; [ -n "$_displayXvfbPid" ] && kill "$_displayXvfbPid" 2>/dev/null; true; }
 
 if [ -z "${DISPLAY:-}" ]; then
+    for _tool in Xvfb openbox xprop; do
+        command -v "$_tool" >/dev/null || { echo "display: $_tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
+    done
     trap _stopTestDisplay EXIT
     for n in $(seq 90 120); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { _display=":$n"; break; }

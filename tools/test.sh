@@ -9,6 +9,9 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 releaseDir="${KESTRIN_BUILD_DIR:-$repo/build}"
 sanitizerDir="${KESTRIN_SANITIZER_BUILD_DIR:-$repo/build-asan}"
 
+# The display needs Xvfb and openbox, which the set-up installs on a fresh machine.
+"$repo/tools/setup.sh" >/dev/null
+
 # Tall enough for the editor at 200 % with its title bar.
 source "$repo/tools/display.sh" 2560x1600
 
