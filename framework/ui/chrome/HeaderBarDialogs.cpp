@@ -21,6 +21,20 @@ juce::String productVersion()
     return JucePlugin_VersionString;
 }
 
+/** Shows a dialog as a child of the editor's top-level component.
+
+    The library builds every alert window as a desktop window of its own, and addAndMakeVisible makes a component
+    visible before it adds it to the parent, which is what takes it off the desktop: in between, the window is
+    mapped. The window manager then frames and focuses it; when it goes, the focus falls back to the host's window,
+    and a host that keeps its own key window there (as hosts built on the library's embedding do) does not hand it
+    back, so the keys typed into the dialog are lost. Taken off the desktop first, the dialog is never mapped.
+*/
+void showInside (juce::Component& top, juce::AlertWindow& dialog)
+{
+    dialog.removeFromDesktop();
+    top.addAndMakeVisible (dialog);
+}
+
 /** Centres a dialog in the top-level component, drawn at the interface's scale as the menus and the browser are:
     the editor scales its content as a whole, and a dialog at its base size would look tiny at 200 % and cover
     most of the editor at 60 %. `reference` is a component of the scaled content.
@@ -245,7 +259,7 @@ void HeaderBar::showTextPrompt (const juce::String& title, const juce::String& i
     window.addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    top->addAndMakeVisible (window);
+    showInside (*top, window);
     centreAtInterfaceScale (window, *top, *this);
 
     // Only a window on the screen can take the keyboard focus (an editor being built or tested off screen is not).
@@ -427,7 +441,7 @@ void HeaderBar::showAlert (const juce::String& title, const juce::String& messag
         window.addButton (cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
     }
 
-    top->addAndMakeVisible (window);
+    showInside (*top, window);
     centreAtInterfaceScale (window, *top, *this);
 
     juce::Component::SafePointer<HeaderBar> safe (this);

@@ -1,6 +1,7 @@
 #include "tests/ui/EditorFixture.h"
 #include "tests/support/DisplayLock.h"
 #include "tests/ui/ForeignClipboardOwner.h"
+#include "tests/ui/TopLevelWindowWatcher.h"
 
 #include <cstdlib>
 #include <functional>
@@ -577,6 +578,36 @@ TEST_F (OnScreen, ClosingWithATooltipShown)
     test::pumpPendingMessages();
     EXPECT_GT (test::countOpaquePixels (test::paintToImage (tips)), 0);
     tips.hideTip();
+}
+
+// The prompt and the notices are drawn inside the editor's window. Shown as windows of their own for even an
+// instant, the window manager focuses them, and when they go the focus falls back to the host's window, where a
+// host that keeps its own key window holds on to it: the name typed next never reaches the field.
+TEST_F (OnScreen, APromptAndANoticeNeverBecomeWindowsOfTheirOwn)
+{
+    auto& e = open();
+    e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.setVisible (true);
+    test::pumpPendingMessages();
+
+    test::TopLevelWindowWatcher watcher;
+    ASSERT_TRUE (watcher.isWatching());
+    ASSERT_NE (e.getPeer(), nullptr);
+    const auto editorWindow = static_cast<unsigned long> (
+        reinterpret_cast<juce::pointer_sized_uint> (e.getPeer()->getNativeHandle()));
+
+    e.getHeader().showSaveDialog();
+    test::pumpPendingMessages();
+    auto* prompt = e.getHeader().getPrompt();
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (watcher.windowsShownSinceLastLook (editorWindow), 0) << "the prompt";
+
+    // A reserved name is refused with a notice.
+    e.getHeader().getPromptField()->setText ("Init");
+    test::pressKey (*prompt, juce::KeyPress (juce::KeyPress::returnKey));
+    test::pumpPendingMessages();
+    ASSERT_NE (e.getHeader().getNotice(), nullptr);
+    EXPECT_EQ (watcher.windowsShownSinceLastLook (editorWindow), 0) << "the notice";
 }
 
 TEST_F (OnScreen, ClosingWithAPromptOnScreen)
