@@ -1,4 +1,5 @@
 #include "framework/PresetScanCache.h"
+#include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
@@ -16,6 +17,7 @@
 namespace
 {
 using corvel::SafeXml;
+using corvel::test::stateBlobOfBytes;
 using corvel::test::TestProduct;
 using corvel::test::WatchedFifo;
 
@@ -98,17 +100,6 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
         fixtures.push_back ({ what, text.first.toStdString(), text.second });
 
     return fixtures;
-}
-
-juce::MemoryBlock stateBlobOfBytes (const std::string& bytes)
-{
-    // Built by hand: the library's own writer would need the document parsed first.
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) bytes.size());
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 juce::MemoryBlock stateBlobOf (const juce::String& text) { return stateBlobOfBytes (text.toStdString()); }

@@ -4,6 +4,7 @@
 // thread's default on Windows.
 
 #include "DeepestDocument.h"
+#include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
 #include "framework/Snapshots.h"
 #include "support/TemporaryHome.h"
@@ -19,6 +20,7 @@ namespace
 {
 using corvel::SafeXml;
 using corvel::test::deepestDocument;
+using corvel::test::stateBlobOfBytes;
 using corvel::test::TestProduct;
 
 constexpr size_t hostStackBytes = 1 << 20;
@@ -45,16 +47,6 @@ bool runOnStackOf (size_t bytes, std::function<void()> work)
     return started;
 }
 
-juce::MemoryBlock stateBlobOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 struct RecursionStack : ::testing::Test
 {
     corvel::test::ScopedTemporaryHome home { "stack-home" };
@@ -72,7 +64,7 @@ TEST_F (RecursionStack, TheDeepestAcceptedStateLoadsAndSavesOnAOneMebibyteStack)
 {
     const auto text = deepestDocument ("CORVEL_STATE", "<PARAM id=\"gain\" value=\"-6\"/>");
     ASSERT_TRUE (SafeXml::screen (text).has_value());
-    const auto blob = stateBlobOf (text);
+    const auto blob = stateBlobOfBytes (text);
     juce::MemoryBlock saved;
 
     ASSERT_TRUE (runOnStackOf (hostStackBytes, [&]

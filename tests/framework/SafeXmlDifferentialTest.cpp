@@ -2,6 +2,7 @@
 // preset with troublesome bytes put in at random places.
 
 #include "DeepestDocument.h"
+#include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
 #include "framework/Utf8Text.h"
 #include "support/TemporaryHome.h"
@@ -19,6 +20,7 @@ namespace
 {
 using corvel::SafeXml;
 using corvel::test::deepestDocument;
+using corvel::test::stateBlobOfBytes;
 using corvel::test::TestProduct;
 
 /** Byte sequences on which two readers of XML tend to part ways. Some are not UTF-8 at all. */
@@ -63,16 +65,6 @@ void measure (const juce::XmlElement& element, int depth, SafeXml::Shape& shape)
         measure (*child, depth + 1, shape);
 }
 
-juce::MemoryBlock stateBlobOf (const std::string& bytes)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt (static_cast<int> (bytes.size()));
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 juce::String printable (const std::string& bytes)
 {
     juce::String shown;
@@ -97,7 +89,7 @@ void check (const std::string& bytes, Corpus& corpus)
     const auto text = corvel::textFromUtf8 (bytes.data(), bytes.size());
     const auto shape = text ? SafeXml::screen (*text) : std::nullopt;
     const auto xml = text ? SafeXml::parse (*text) : nullptr;
-    const auto blob = stateBlobOf (bytes);
+    const auto blob = stateBlobOfBytes (bytes);
     const auto fromBlob = SafeXml::parseStateBlob (blob.getData(), (int) blob.getSize());
 
     corpus.notText += text ? 0 : 1;
