@@ -7,6 +7,8 @@ set -euo pipefail
 cacheRoot="${KESTRIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrin}"
 juceVersion="8.0.6+ds-2"
 juceDir="$cacheRoot/juce-8.0.6"
+# Our own mends to JUCE, applied in name order after Debian's patches (the README says what each changes).
+patchDir="$(cd "$(dirname "$0")" && pwd)/juce-patches"
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev git
@@ -14,7 +16,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libvorbis-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool x11-utils
-    debian-archive-keyring gpgv
+    debian-archive-keyring gpgv patch
 )
 
 log() { echo "setup: $*" >&2; }
@@ -48,9 +50,33 @@ debianMirror()
     echo "$uri"
 }
 
+# What the completion marker holds: the source package's version and each patch's name and digest, so a
+# cache unpacked with another set of patches is unpacked and patched afresh.
+patchSet()
+{
+    echo "juce $juceVersion"
+    local p
+    for p in "$patchDir"/*.patch; do
+        [ -f "$p" ] && echo "$(basename "$p") $(sha256sum < "$p" | cut -d ' ' -f 1)"
+    done
+    return 0
+}
+
+applyOurPatches()
+{
+    local p
+    for p in "$patchDir"/*.patch; do
+        [ -f "$p" ] || continue
+        log "applying $(basename "$p")"
+        patch -d "$1" -p1 --forward --batch --quiet < "$p" >&2 || { log "$(basename "$p") does not apply"; exit 1; }
+    done
+}
+
 fetchJuce()
 {
-    [ -f "$juceDir/CMakeLists.txt" ] && [ -f "$juceDir/.kestrin-complete" ] && return 0
+    local marker="$juceDir/.kestrin-complete" expected
+    expected="$(patchSet)"
+    [ -f "$juceDir/CMakeLists.txt" ] && [ -f "$marker" ] && [ "$(cat "$marker")" = "$expected" ] && return 0
 
     local aptRoot="$cacheRoot/apt"
     mkdir -p "$aptRoot/lists/partial" "$aptRoot/cache/archives/partial" "$aptRoot/state" "$aptRoot/etc/preferences.d"
@@ -70,18 +96,27 @@ fetchJuce()
         -o "APT::Sandbox::User=root"
     )
 
-    log "fetching the JUCE $juceVersion source package"
-    apt-get "${aptOptions[@]}" update -qq >&2
     local work="$cacheRoot/src"
-    rm -rf "$work" && mkdir -p "$work"
-    ( cd "$work" && apt-get "${aptOptions[@]}" source --only-source "juce=$juceVersion" >&2 )
+    local sourceDescription="$work/juce_${juceVersion}.dsc"
+    if [ -f "$sourceDescription" ]; then
+        # The package was fetched before: unpack it again (Debian's patches are applied as it unpacks).
+        log "unpacking the JUCE $juceVersion source package afresh"
+        find "$work" -maxdepth 1 -mindepth 1 -type d -name 'juce-*' -exec rm -rf {} +
+        ( cd "$work" && dpkg-source -x "$sourceDescription" >&2 )
+    else
+        log "fetching the JUCE $juceVersion source package"
+        apt-get "${aptOptions[@]}" update -qq >&2
+        rm -rf "$work" && mkdir -p "$work"
+        ( cd "$work" && apt-get "${aptOptions[@]}" source --only-source "juce=$juceVersion" >&2 )
+    fi
 
     local extracted
     extracted=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'juce-*' | head -n 1)
     [ -n "$extracted" ] && [ -f "$extracted/CMakeLists.txt" ] || { log "JUCE source did not unpack"; exit 1; }
+    applyOurPatches "$extracted"
     rm -rf "$juceDir"
     mv "$extracted" "$juceDir"
-    touch "$juceDir/.kestrin-complete"
+    printf '%s\n' "$expected" > "$juceDir/.kestrin-complete"
 }
 
 installMissingPackages
