@@ -104,10 +104,17 @@ namespace
 
                     --depth;
                 }
-                else if (atCommentOrInstruction())
+                else if (startsWith ("<!--"))
                 {
-                    if (! skipCommentOrInstruction())
+                    if (! skipPast (4, "-->"))
                         return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    // None of ours writes an instruction inside an element. The library steps over
+                    // one there, and when text follows it (after blanks or comments too) it steps
+                    // back to before the instruction and reads the same again, for ever.
+                    return false;
                 }
                 else if (startsWith ("<![CDATA["))
                 {

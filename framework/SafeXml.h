@@ -47,7 +47,8 @@ struct SafeXml
 
         It passes only text made of what our documents use: elements with quoted attributes, text,
         the five predefined entities (in any letter case, as the library reads them) and character
-        references, comments, CDATA and processing instructions (the XML declaration is one), names
+        references, comments, CDATA, processing instructions before the root (the XML declaration
+        is one; inside an element the library may read one for ever), names
         of ASCII letters, digits, '_', ':', '-' and '.' that start as XML wants, and only space, tab,
         CR and LF as blanks inside tags and before the root. A DOCTYPE or any other declaration,
         other entity references, a repeated attribute name, more than maxAttributesPerElement

@@ -1,6 +1,7 @@
 #include "framework/PresetScanCache.h"
 #include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
+#include "support/HangWatchdog.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 #include "support/WatchedFifo.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 namespace
 {
 using corvel::SafeXml;
+using corvel::test::HangWatchdog;
 using corvel::test::stateBlobOfBytes;
 using corvel::test::TestProduct;
 using corvel::test::WatchedFifo;
@@ -91,6 +94,9 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
           { documentWith (root, "<n v=\"&a;\"/>", "<!DOCTYPE " + root + " [ <!ENTITY a \"xxxxx&a;\"> ]>"), false } },
         { "an external SYSTEM entity naming a FIFO",
           { documentWith (root, "<n v=\"&e;\"/>", "<!DOCTYPE " + root + " SYSTEM \"" + fifoPath + "\">"), false } },
+        // The library's parser steps back before the instruction and reads it again, for ever.
+        { "an instruction, then text", { documentWith (root, "<?p?>x"), false } },
+        { "an instruction, a comment and blanks, then text", { documentWith (root, "<?p?><!-- c --> \r\nx"), false } },
         { "a base64 size of -1", { documentWith (root, {}, {}, " base64:blob=\"-1.AAAA\""), false } },
         { "a base64 size of 2^62", { documentWith (root, {}, {}, " base64:blob=\"4611686018427387904.AAAA\""), false } },
         { "2 MB", { documentWith (root, "<n pad=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>"), false } },
@@ -106,6 +112,7 @@ juce::MemoryBlock stateBlobOf (const juce::String& text) { return stateBlobOfByt
 
 struct HostileInput : ::testing::Test
 {
+    HangWatchdog watchdog;
     corvel::test::ScopedTemporaryHome home { "hostile-home" };
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File root = home.documents().getChildFile ("Tamsel Engineering/TestProduct");
@@ -182,7 +189,9 @@ TEST_F (HostileInput, StateBlobsAreLoadedOnlyWhenSound)
         const auto before = stateText (processor);
         const auto blob = stateBlobOfBytes (fixture.bytes);
 
-        EXPECT_NO_THROW (processor.setStateInformation (blob.getData(), (int) blob.getSize())) << fixture.what;
+        EXPECT_NO_THROW (watchdog.watch ([&] { return fixture.what + std::string (", as a state"); },
+                                         [&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }))
+            << fixture.what;
 
         if (fixture.loads)
             EXPECT_EQ (gain (processor), fixtureGain) << fixture.what;
@@ -203,7 +212,15 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
         writeBytes (presets.getChildFile ("Hostile.corvelpreset"), fixture.bytes);
         writeBytes (root.getChildFile ("Default.corvelpreset"), fixture.bytes);
 
-        TestProduct processor; // applies the Default preset
+        const auto as = [&fixture] (const char* entry)
+        {
+            return [&fixture, entry] { return fixture.what + std::string (entry); };
+        };
+
+        // A new instance applies the Default preset.
+        const auto instance = watchdog.watch (as (", as the Default preset"),
+                                              [] { return std::make_unique<TestProduct>(); });
+        auto& processor = *instance;
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 0.0f) << fixture.what;
 
         expectSoundPresetLoads (processor, 5.0f);
@@ -211,12 +228,12 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
         // A damaged preset is listed (a file that does not parse is), but loading it changes nothing.
         const auto hostile = indexOf (processor, "Hostile");
         ASSERT_GE (hostile, 0) << fixture.what;
-        processor.presetManager.loadPreset (hostile);
+        watchdog.watch (as (", as a user preset"), [&] { processor.presetManager.loadPreset (hostile); });
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 5.0f) << fixture.what;
         EXPECT_EQ (processor.presetManager.getCurrentName(), fixture.loads ? "Hostile" : "Sound") << fixture.what;
         EXPECT_FALSE (processor.presetManager.isEdited()) << fixture.what;
 
-        processor.presetManager.loadDefault();
+        watchdog.watch (as (", loaded as the Default preset"), [&] { processor.presetManager.loadDefault(); });
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 0.0f) << fixture.what;
     }
 

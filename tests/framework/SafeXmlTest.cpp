@@ -46,9 +46,16 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
         { "the library's own output, XML declaration first",
           juce::ValueTree ("CORVEL_STATE").setProperty ("presetName", "A & <B>", nullptr).createXml()->toString(),
           true },
-        { "entities, character references, comments, CDATA, instructions, single quotes",
-          "<!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'><B />t &amp; u<![CDATA[<no>]]><?pi x?></A>",
+        { "entities, character references, comments, CDATA, an instruction before the root, single quotes",
+          "<?pi x?><!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'>"
+          "<B />t &amp; u<![CDATA[<no>]]><!-- d --></A>",
           true },
+        // The library reads the text after an instruction inside an element for ever.
+        { "an instruction, then text", "<A><?p?>x<B/></A>", false },
+        { "an instruction, a comment and blanks, then text", "<A><?p?><!-- c --> \r\nx</A>", false },
+        { "text, then an instruction", "<A>x<?p?></A>", false },
+        { "an instruction before an element", "<A><?p?><B/></A>", false },
+        { "an instruction deeper down", "<A><B><?xml version=\"1.0\"?></B></A>", false },
         { "nesting at the limit", nestedDocument (SafeXml::maxNestingDepth), true },
         { "nesting one past the limit", nestedDocument (SafeXml::maxNestingDepth + 1), false },
         { "a DOCTYPE of any kind", "<!DOCTYPE A><A/>", false },
