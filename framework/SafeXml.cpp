@@ -487,7 +487,7 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, co
 {
     try
     {
-        if (const auto text = readConfinedText (file, folders, maxDocumentBytes))
+        if (const auto text = readConfinedText (file, folders, maxDocumentBytes, IllFormedUtf8::replace))
             return parse (*text);
     }
     catch (...)
@@ -528,7 +528,7 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseStateBlob (const void* data, int
 
     try
     {
-        if (const auto decoded = textFromUtf8 (text, textBytes))
+        if (const auto decoded = textFromUtf8 (text, textBytes, IllFormedUtf8::replace))
             return parse (*decoded);
     }
     catch (...)

@@ -1,6 +1,7 @@
 #include "framework/PresetScanCache.h"
 #include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
+#include "framework/Utf8Text.h"
 #include "support/HangWatchdog.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
@@ -71,6 +72,15 @@ std::string valueHidingNesting (const juce::String& root, const std::string& lea
     return "<" + tag + " v=\"" + lead + " b=\"" + nesting + "\"" + (withGain ? ">" + gain : "/>") + "</" + tag + ">";
 }
 
+/** A document that sets "gain" to fixtureGain, with `value` (any bytes) as the root's "presetName"
+    and "description". */
+std::string gainWithValue (const juce::String& root, const std::string& value)
+{
+    const auto tag = root.toStdString();
+    return "<" + tag + " presetName=\"" + value + "\" description=\"" + value + "\"><PARAM id=\"gain\" value=\""
+           + juce::String (fixtureGain).toStdString() + "\"/></" + tag + ">";
+}
+
 /** The damage a fuzzer found, generated here; those that load are sound documents. */
 std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& fifoPath)
 {
@@ -84,6 +94,10 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
         { "a well-formed character before the '>'", valueHidingNesting (root, "\xc3\xa9>", nestingsIn16KiB, false), false },
         { "the same with the value closed: the nesting is only text in a value",
           valueHidingNesting (root, "\xc3\xa9>\"", nestingsIn16KiB, true), true },
+        // An earlier release stored a preset's name in its legacy code page; the rest still counts.
+        { "a lead byte before an ASCII letter in a value", gainWithValue (root, "Caf\xc3\x28"), true },
+        { "a code page 1252 byte in a value", gainWithValue (root, "Lead\x80"), true },
+        { "a zero byte in a value", gainWithValue (root, std::string ("Lead\0", 5)), false },
     };
 
     const std::vector<std::pair<const char*, std::pair<juce::String, bool>>> texts {
@@ -109,6 +123,13 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
 }
 
 juce::MemoryBlock stateBlobOf (const juce::String& text) { return stateBlobOfBytes (text.toStdString()); }
+
+juce::MemoryBlock savedState (TestProduct& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
 
 struct HostileInput : ::testing::Test
 {
@@ -238,6 +259,32 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
     }
 
     EXPECT_EQ (outsideFifo.timesOpened(), 0);
+}
+
+TEST_F (HostileInput, DamagedTextShowsReplacementCharactersAndIsSavedWellFormed)
+{
+    const auto mended = juce::String::fromUTF8 ("Caf\xef\xbf\xbd(");
+    TestProduct processor;
+    const auto blob = stateBlobOfBytes (gainWithValue ("CORVEL_STATE", "Caf\xc3\x28"));
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (processor.presetManager.getCurrentName(), mended);
+
+    const auto saved = savedState (processor);
+    const auto textBytes = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (saved.getData(), 4));
+    EXPECT_TRUE (corvel::isWellFormedUtf8 (juce::addBytesToPointer (saved.getData(), 8), textBytes));
+
+    TestProduct reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (gain (reloaded), fixtureGain);
+    EXPECT_EQ (reloaded.presetManager.getCurrentName(), mended);
+    EXPECT_EQ (savedState (reloaded), saved);
+
+    // The list shows the description a load of the file reads.
+    writeBytes (presets.getChildFile ("Damaged.corvelpreset"), gainWithValue ("SNAPSHOT", "Caf\xc3\x28"));
+    processor.presetManager.rescan();
+    const auto damaged = indexOf (processor, "Damaged");
+    ASSERT_GE (damaged, 0);
+    EXPECT_EQ (processor.presetManager.getEntries()[(size_t) damaged].description, mended);
 }
 
 TEST_F (HostileInput, FifosInThePresetFoldersAreNeverOpened)
@@ -378,13 +425,6 @@ void expectOnlyWhatIsUnderstood (TestProduct& p, const char* what)
     }
 
     EXPECT_LE (p.presetManager.getCurrentName().length(), corvel::PresetManager::maxNameCharacters) << what;
-}
-
-juce::MemoryBlock savedState (TestProduct& p)
-{
-    juce::MemoryBlock blob;
-    p.getStateInformation (blob);
-    return blob;
 }
 
 /** Saving, loading that into a fresh instance and saving again gives the same bytes, and the blob

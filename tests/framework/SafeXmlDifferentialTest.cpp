@@ -91,12 +91,13 @@ struct Corpus
     int documents = 0, accepted = 0, notText = 0, failures = 0;
 };
 
-/** Screens one document and checks the parser's tree against what the screening counted, and
-    the state-blob path against both. A parse that does not end fails the test (see HangWatchdog). */
+/** Screens one document as its readers see it (ill-formed bytes replaced) and checks the parser's
+    tree against what the screening counted, and the state-blob path against both. A parse that
+    does not end fails the test (see HangWatchdog). */
 void check (const std::string& bytes, Corpus& corpus)
 {
     ++corpus.documents;
-    const auto text = corvel::textFromUtf8 (bytes.data(), bytes.size());
+    const auto text = corvel::textFromUtf8 (bytes.data(), bytes.size(), corvel::IllFormedUtf8::replace);
     const auto shape = text ? SafeXml::screen (*text) : std::nullopt;
     const auto blob = stateBlobOfBytes (bytes);
     const auto describe = [&bytes] { return printable (bytes).toStdString(); };
