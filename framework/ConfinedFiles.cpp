@@ -244,17 +244,19 @@ std::optional<juce::MemoryBlock> ConfinedFolders::readData (const juce::File& fi
     return readBytes (file, maxBytes, false);
 }
 
-std::optional<juce::String> ConfinedFolders::readText (const juce::File& file, size_t maxBytes) const
+std::optional<juce::String> ConfinedFolders::readText (const juce::File& file, size_t maxBytes,
+                                                      IllFormedUtf8 illFormed) const
 {
     const auto data = readBytes (file, maxBytes, false);
 
     if (! data.has_value())
         return std::nullopt;
 
-    return decodeUtf8Text (data->getData(), data->getSize());
+    return decodeUtf8Text (data->getData(), data->getSize(), illFormed);
 }
 
-std::optional<juce::String> ConfinedFolders::readTextHead (const juce::File& file, size_t maxBytes) const
+std::optional<juce::String> ConfinedFolders::readTextHead (const juce::File& file, size_t maxBytes,
+                                                          IllFormedUtf8 illFormed) const
 {
     const auto data = readBytes (file, maxBytes, true);
 
@@ -262,7 +264,7 @@ std::optional<juce::String> ConfinedFolders::readTextHead (const juce::File& fil
         return std::nullopt;
 
     const auto* bytes = static_cast<const char*> (data->getData());
-    return decodeUtf8Text (bytes, wholeCharacterBytes (bytes, data->getSize()));
+    return decodeUtf8Text (bytes, wholeCharacterBytes (bytes, data->getSize()), illFormed);
 }
 
 //==============================================================================
@@ -279,12 +281,13 @@ std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file, cons
 
 std::optional<juce::String> readConfinedText (const juce::File& file,
                                               const juce::Array<juce::File>& folders,
-                                              size_t maxBytes)
+                                              size_t maxBytes,
+                                              IllFormedUtf8 illFormed)
 {
-    return ConfinedFolders (folders).readText (file, maxBytes);
+    return ConfinedFolders (folders).readText (file, maxBytes, illFormed);
 }
 
-std::optional<juce::String> decodeUtf8Text (const void* data, size_t size)
+std::optional<juce::String> decodeUtf8Text (const void* data, size_t size, IllFormedUtf8 illFormed)
 {
     auto* text = static_cast<const char*> (data);
 
@@ -300,6 +303,6 @@ std::optional<juce::String> decodeUtf8Text (const void* data, size_t size)
     if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
         size = static_cast<size_t> (zero - text);
 
-    return textFromUtf8 (text, size);
+    return textFromUtf8 (text, size, illFormed);
 }
 } // namespace corvel

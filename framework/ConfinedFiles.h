@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -22,10 +24,11 @@ bool isConfinedRegularFile (const juce::File& file, const juce::Array<juce::File
 std::optional<juce::MemoryBlock> readConfinedBytes (const juce::File& file, const juce::Array<juce::File>& folders,
                                                     size_t maxBytes);
 
-/** The file's text when it qualifies, holds at most `maxBytes` bytes and is UTF-8 (a byte-order
-    mark is skipped, the text ends at the first zero byte); nothing otherwise. */
+/** The file's text when it qualifies, holds at most `maxBytes` bytes and is UTF-8, or is mended
+    when `illFormed` asks for it (a byte-order mark is skipped, the text ends at the first zero
+    byte); nothing otherwise. */
 std::optional<juce::String> readConfinedText (const juce::File& file, const juce::Array<juce::File>& folders,
-                                              size_t maxBytes);
+                                              size_t maxBytes, IllFormedUtf8 illFormed = IllFormedUtf8::refuse);
 
 /** What tells one version of a file from another without reading it: its size, its modification
     time and, where the platform has them, its device, inode and status-change time.
@@ -58,11 +61,13 @@ public:
     std::optional<juce::MemoryBlock> readData (const juce::File& file, size_t maxBytes) const;
 
     /** As readConfinedText. */
-    std::optional<juce::String> readText (const juce::File& file, size_t maxBytes) const;
+    std::optional<juce::String> readText (const juce::File& file, size_t maxBytes,
+                                          IllFormedUtf8 illFormed = IllFormedUtf8::refuse) const;
 
     /** The text of a qualifying file's first `maxBytes` at most, whatever its size: a character cut
         at the end is left out, the rest is read as readConfinedText reads it. */
-    std::optional<juce::String> readTextHead (const juce::File& file, size_t maxBytes) const;
+    std::optional<juce::String> readTextHead (const juce::File& file, size_t maxBytes,
+                                              IllFormedUtf8 illFormed = IllFormedUtf8::refuse) const;
 
 private:
     std::optional<juce::MemoryBlock> readBytes (const juce::File& file, size_t maxBytes, bool headOnly) const;
@@ -72,7 +77,8 @@ private:
 };
 
 /** `size` bytes as text, when they are UTF-8: a leading byte-order mark is skipped and the text
-    ends at the first zero byte. Invalid UTF-8 gives nothing, so no text built from it ever reaches
-    past its bytes. */
-std::optional<juce::String> decodeUtf8Text (const void* data, size_t size);
+    ends at the first zero byte. Invalid UTF-8 gives nothing, unless `illFormed` asks for it to be
+    mended, so no text built from it ever reaches past its bytes. */
+std::optional<juce::String> decodeUtf8Text (const void* data, size_t size,
+                                            IllFormedUtf8 illFormed = IllFormedUtf8::refuse);
 } // namespace corvel

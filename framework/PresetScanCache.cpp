@@ -59,7 +59,8 @@ juce::String PresetScanCache::readDescription (const juce::File& file, const Fil
 
     ++filesRead;
 
-    const auto head = confinement.readTextHead (file, maxHeadBytes);
+    // Mended as a load mends the whole file, so the list shows the description the preset gives.
+    const auto head = confinement.readTextHead (file, maxHeadBytes, IllFormedUtf8::replace);
 
     if (! head.has_value())
         return {};

@@ -104,10 +104,17 @@ namespace
 
                     --depth;
                 }
-                else if (atCommentOrInstruction())
+                else if (startsWith ("<!--"))
                 {
-                    if (! skipCommentOrInstruction())
+                    if (! skipPast (4, "-->"))
                         return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    // None of ours writes an instruction inside an element. The library steps over
+                    // one there, and when text follows it (after blanks or comments too) it steps
+                    // back to before the instruction and reads the same again, for ever.
+                    return false;
                 }
                 else if (startsWith ("<![CDATA["))
                 {
@@ -480,7 +487,7 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, co
 {
     try
     {
-        if (const auto text = readConfinedText (file, folders, maxDocumentBytes))
+        if (const auto text = readConfinedText (file, folders, maxDocumentBytes, IllFormedUtf8::replace))
             return parse (*text);
     }
     catch (...)
@@ -521,7 +528,7 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseStateBlob (const void* data, int
 
     try
     {
-        if (const auto decoded = textFromUtf8 (text, textBytes))
+        if (const auto decoded = textFromUtf8 (text, textBytes, IllFormedUtf8::replace))
             return parse (*decoded);
     }
     catch (...)

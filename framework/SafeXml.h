@@ -47,7 +47,8 @@ struct SafeXml
 
         It passes only text made of what our documents use: elements with quoted attributes, text,
         the five predefined entities (in any letter case, as the library reads them) and character
-        references, comments, CDATA and processing instructions (the XML declaration is one), names
+        references, comments, CDATA, processing instructions before the root (the XML declaration
+        is one; inside an element the library may read one for ever), names
         of ASCII letters, digits, '_', ':', '-' and '.' that start as XML wants, and only space, tab,
         CR and LF as blanks inside tags and before the root. A DOCTYPE or any other declaration,
         other entity references, a repeated attribute name, more than maxAttributesPerElement
@@ -64,12 +65,17 @@ struct SafeXml
     static std::unique_ptr<juce::XmlElement> parseRootStartTag (const juce::String& head);
 
     /** A file that qualifies for readConfinedText (see ConfinedFiles.h) with at most
-        maxDocumentBytes, parsed as above. */
+        maxDocumentBytes, parsed as above once its ill-formed bytes are replaced (see
+        IllFormedUtf8::replace): a preset whose description an earlier release stored in a legacy
+        code page keeps its values. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const juce::Array<juce::File>& folders);
 
     /** The library's binary form of an XML state ("VC2!", a 32-bit little-endian text length, the
         UTF-8 text, a zero byte). The length must lie within the data and within maxDocumentBytes,
-        and the text must run that whole length: a zero byte inside it is damage.
+        and the text must run that whole length: a zero byte inside it is damage. Ill-formed
+        bytes are replaced before the text is screened (see IllFormedUtf8::replace): an earlier
+        release stored a preset's name as the raw bytes of its legacy code page, and such a state
+        must keep its settings.
 
         The bytes are read one at a time, and never past a zero byte nor past the VST3 wrapper's
         trailer name "JUCEPrivateData". When the trailer's size field is damaged the wrapper hands

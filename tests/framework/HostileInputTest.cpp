@@ -1,6 +1,8 @@
 #include "framework/PresetScanCache.h"
 #include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
+#include "framework/Utf8Text.h"
+#include "support/HangWatchdog.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 #include "support/WatchedFifo.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 namespace
 {
 using corvel::SafeXml;
+using corvel::test::HangWatchdog;
 using corvel::test::stateBlobOfBytes;
 using corvel::test::TestProduct;
 using corvel::test::WatchedFifo;
@@ -68,6 +72,15 @@ std::string valueHidingNesting (const juce::String& root, const std::string& lea
     return "<" + tag + " v=\"" + lead + " b=\"" + nesting + "\"" + (withGain ? ">" + gain : "/>") + "</" + tag + ">";
 }
 
+/** A document that sets "gain" to fixtureGain, with `value` (any bytes) as the root's "presetName"
+    and "description". */
+std::string gainWithValue (const juce::String& root, const std::string& value)
+{
+    const auto tag = root.toStdString();
+    return "<" + tag + " presetName=\"" + value + "\" description=\"" + value + "\"><PARAM id=\"gain\" value=\""
+           + juce::String (fixtureGain).toStdString() + "\"/></" + tag + ">";
+}
+
 /** The damage a fuzzer found, generated here; those that load are sound documents. */
 std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& fifoPath)
 {
@@ -81,6 +94,10 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
         { "a well-formed character before the '>'", valueHidingNesting (root, "\xc3\xa9>", nestingsIn16KiB, false), false },
         { "the same with the value closed: the nesting is only text in a value",
           valueHidingNesting (root, "\xc3\xa9>\"", nestingsIn16KiB, true), true },
+        // An earlier release stored a preset's name in its legacy code page; the rest still counts.
+        { "a lead byte before an ASCII letter in a value", gainWithValue (root, "Caf\xc3\x28"), true },
+        { "a code page 1252 byte in a value", gainWithValue (root, "Lead\x80"), true },
+        { "a zero byte in a value", gainWithValue (root, std::string ("Lead\0", 5)), false },
     };
 
     const std::vector<std::pair<const char*, std::pair<juce::String, bool>>> texts {
@@ -91,6 +108,9 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
           { documentWith (root, "<n v=\"&a;\"/>", "<!DOCTYPE " + root + " [ <!ENTITY a \"xxxxx&a;\"> ]>"), false } },
         { "an external SYSTEM entity naming a FIFO",
           { documentWith (root, "<n v=\"&e;\"/>", "<!DOCTYPE " + root + " SYSTEM \"" + fifoPath + "\">"), false } },
+        // The library's parser steps back before the instruction and reads it again, for ever.
+        { "an instruction, then text", { documentWith (root, "<?p?>x"), false } },
+        { "an instruction, a comment and blanks, then text", { documentWith (root, "<?p?><!-- c --> \r\nx"), false } },
         { "a base64 size of -1", { documentWith (root, {}, {}, " base64:blob=\"-1.AAAA\""), false } },
         { "a base64 size of 2^62", { documentWith (root, {}, {}, " base64:blob=\"4611686018427387904.AAAA\""), false } },
         { "2 MB", { documentWith (root, "<n pad=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>"), false } },
@@ -104,8 +124,16 @@ std::vector<Fixture> fixturesFor (const juce::String& root, const juce::String& 
 
 juce::MemoryBlock stateBlobOf (const juce::String& text) { return stateBlobOfBytes (text.toStdString()); }
 
+juce::MemoryBlock savedState (TestProduct& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
 struct HostileInput : ::testing::Test
 {
+    HangWatchdog watchdog;
     corvel::test::ScopedTemporaryHome home { "hostile-home" };
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File root = home.documents().getChildFile ("Tamsel Engineering/TestProduct");
@@ -182,7 +210,9 @@ TEST_F (HostileInput, StateBlobsAreLoadedOnlyWhenSound)
         const auto before = stateText (processor);
         const auto blob = stateBlobOfBytes (fixture.bytes);
 
-        EXPECT_NO_THROW (processor.setStateInformation (blob.getData(), (int) blob.getSize())) << fixture.what;
+        EXPECT_NO_THROW (watchdog.watch ([&] { return fixture.what + std::string (", as a state"); },
+                                         [&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }))
+            << fixture.what;
 
         if (fixture.loads)
             EXPECT_EQ (gain (processor), fixtureGain) << fixture.what;
@@ -203,7 +233,15 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
         writeBytes (presets.getChildFile ("Hostile.corvelpreset"), fixture.bytes);
         writeBytes (root.getChildFile ("Default.corvelpreset"), fixture.bytes);
 
-        TestProduct processor; // applies the Default preset
+        const auto as = [&fixture] (const char* entry)
+        {
+            return [&fixture, entry] { return fixture.what + std::string (entry); };
+        };
+
+        // A new instance applies the Default preset.
+        const auto instance = watchdog.watch (as (", as the Default preset"),
+                                              [] { return std::make_unique<TestProduct>(); });
+        auto& processor = *instance;
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 0.0f) << fixture.what;
 
         expectSoundPresetLoads (processor, 5.0f);
@@ -211,16 +249,42 @@ TEST_F (HostileInput, PresetFilesAreLoadedOnlyWhenSound)
         // A damaged preset is listed (a file that does not parse is), but loading it changes nothing.
         const auto hostile = indexOf (processor, "Hostile");
         ASSERT_GE (hostile, 0) << fixture.what;
-        processor.presetManager.loadPreset (hostile);
+        watchdog.watch (as (", as a user preset"), [&] { processor.presetManager.loadPreset (hostile); });
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 5.0f) << fixture.what;
         EXPECT_EQ (processor.presetManager.getCurrentName(), fixture.loads ? "Hostile" : "Sound") << fixture.what;
         EXPECT_FALSE (processor.presetManager.isEdited()) << fixture.what;
 
-        processor.presetManager.loadDefault();
+        watchdog.watch (as (", loaded as the Default preset"), [&] { processor.presetManager.loadDefault(); });
         EXPECT_EQ (gain (processor), fixture.loads ? fixtureGain : 0.0f) << fixture.what;
     }
 
     EXPECT_EQ (outsideFifo.timesOpened(), 0);
+}
+
+TEST_F (HostileInput, DamagedTextShowsReplacementCharactersAndIsSavedWellFormed)
+{
+    const auto mended = juce::String::fromUTF8 ("Caf\xef\xbf\xbd(");
+    TestProduct processor;
+    const auto blob = stateBlobOfBytes (gainWithValue ("CORVEL_STATE", "Caf\xc3\x28"));
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (processor.presetManager.getCurrentName(), mended);
+
+    const auto saved = savedState (processor);
+    const auto textBytes = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (saved.getData(), 4));
+    EXPECT_TRUE (corvel::isWellFormedUtf8 (juce::addBytesToPointer (saved.getData(), 8), textBytes));
+
+    TestProduct reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (gain (reloaded), fixtureGain);
+    EXPECT_EQ (reloaded.presetManager.getCurrentName(), mended);
+    EXPECT_EQ (savedState (reloaded), saved);
+
+    // The list shows the description a load of the file reads.
+    writeBytes (presets.getChildFile ("Damaged.corvelpreset"), gainWithValue ("SNAPSHOT", "Caf\xc3\x28"));
+    processor.presetManager.rescan();
+    const auto damaged = indexOf (processor, "Damaged");
+    ASSERT_GE (damaged, 0);
+    EXPECT_EQ (processor.presetManager.getEntries()[(size_t) damaged].description, mended);
 }
 
 TEST_F (HostileInput, FifosInThePresetFoldersAreNeverOpened)
@@ -361,13 +425,6 @@ void expectOnlyWhatIsUnderstood (TestProduct& p, const char* what)
     }
 
     EXPECT_LE (p.presetManager.getCurrentName().length(), corvel::PresetManager::maxNameCharacters) << what;
-}
-
-juce::MemoryBlock savedState (TestProduct& p)
-{
-    juce::MemoryBlock blob;
-    p.getStateInformation (blob);
-    return blob;
 }
 
 /** Saving, loading that into a fresh instance and saving again gives the same bytes, and the blob

@@ -5,6 +5,7 @@
 #include "StateBlobBytes.h"
 #include "framework/SafeXml.h"
 #include "framework/Utf8Text.h"
+#include "support/HangWatchdog.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 
@@ -20,6 +21,7 @@ namespace
 {
 using corvel::SafeXml;
 using corvel::test::deepestDocument;
+using corvel::test::HangWatchdog;
 using corvel::test::stateBlobOfBytes;
 using corvel::test::TestProduct;
 
@@ -39,6 +41,13 @@ const std::vector<std::string> troublesomeBytes {
     // blanks of XML, of the C library and of Unicode; a zero; a byte-order mark; letters
     " ", "\t", "\r", "\n", "\r\n", "\x0b", "\x0c", "\x1f", std::string (1, '\0'), "\xc2\xa0", "\xc2\x85", "\xe1\x9a\x80", "\xe2\x80\x83",
     "\xe2\x80\xa8", "\xe3\x80\x80", "\xef\xbb\xbf", "\xc3\xa9", "\xc5\xbf", "a", "-", ".",
+};
+
+/** What stands between elements; the library's parser reads a run of these in its own loop, which
+    once went round for ever on an instruction followed by text. */
+const std::vector<std::string> contentPieces {
+    "<?p?>", "<?pi x?>", "<!-- c -->", "<!---->", " ", "\r\n", "x", "t u", "&amp;", "&#65;", "<![CDATA[c]]>",
+    "<n/>", "<n>t</n>", "</n>",
 };
 
 std::string stateTextOf (TestProduct& processor)
@@ -78,19 +87,23 @@ juce::String printable (const std::string& bytes)
 
 struct Corpus
 {
+    HangWatchdog watchdog;
     int documents = 0, accepted = 0, notText = 0, failures = 0;
 };
 
-/** Screens one document and checks the parser's tree against what the screening counted, and
-    the state-blob path against both. */
+/** Screens one document as its readers see it (ill-formed bytes replaced) and checks the parser's
+    tree against what the screening counted, and the state-blob path against both. A parse that
+    does not end fails the test (see HangWatchdog). */
 void check (const std::string& bytes, Corpus& corpus)
 {
     ++corpus.documents;
-    const auto text = corvel::textFromUtf8 (bytes.data(), bytes.size());
+    const auto text = corvel::textFromUtf8 (bytes.data(), bytes.size(), corvel::IllFormedUtf8::replace);
     const auto shape = text ? SafeXml::screen (*text) : std::nullopt;
-    const auto xml = text ? SafeXml::parse (*text) : nullptr;
     const auto blob = stateBlobOfBytes (bytes);
-    const auto fromBlob = SafeXml::parseStateBlob (blob.getData(), (int) blob.getSize());
+    const auto describe = [&bytes] { return printable (bytes).toStdString(); };
+    const auto xml = corpus.watchdog.watch (describe, [&] { return text ? SafeXml::parse (*text) : nullptr; });
+    const auto fromBlob = corpus.watchdog.watch (
+        describe, [&] { return SafeXml::parseStateBlob (blob.getData(), (int) blob.getSize()); });
 
     corpus.notText += text ? 0 : 1;
     corpus.accepted += shape ? 1 : 0;
@@ -115,8 +128,14 @@ void check (const std::string& bytes, Corpus& corpus)
                       << ") on: " << printable (bytes);
 }
 
-/** The same text with one to three troublesome sequences put in (and now and then a stretch
-    taken out, for truncated constructs). */
+const std::string& pick (const std::vector<std::string>& sequences, juce::Random& random)
+{
+    return sequences[(size_t) random.nextInt ((int) sequences.size())];
+}
+
+/** The same text with, now and then, a run of content put in after the end of a tag, and one to
+    three troublesome sequences put in anywhere (and now and then a stretch taken out, for
+    truncated constructs). */
 std::string mutated (const std::string& base, juce::Random& random)
 {
     auto bytes = base;
@@ -127,11 +146,19 @@ std::string mutated (const std::string& base, juce::Random& random)
         bytes.erase (start, (size_t) random.nextInt (8) + 1);
     }
 
-    for (auto n = random.nextInt (3) + 1; n > 0; --n)
+    if (const auto tagEnd = bytes.find ('>', (size_t) random.nextInt ((int) bytes.size()));
+        tagEnd != std::string::npos && random.nextBool())
     {
-        const auto& sequence = troublesomeBytes[(size_t) random.nextInt ((int) troublesomeBytes.size())];
-        bytes.insert ((size_t) random.nextInt ((int) bytes.size() + 1), sequence);
+        std::string run;
+
+        for (auto n = random.nextInt (4) + 1; n > 0; --n)
+            run += pick (contentPieces, random);
+
+        bytes.insert (tagEnd + 1, run);
     }
+
+    for (auto n = random.nextInt (3) + 1; n > 0; --n)
+        bytes.insert ((size_t) random.nextInt ((int) bytes.size() + 1), pick (troublesomeBytes, random));
 
     return bytes;
 }

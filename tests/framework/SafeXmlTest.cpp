@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 using corvel::SafeXml;
+using namespace std::string_literals;
 
 juce::String nestedDocument (int depth)
 {
@@ -46,9 +49,16 @@ TEST (SafeXml, AcceptsWhatOurDocumentsUseAndRefusesEverythingElse)
         { "the library's own output, XML declaration first",
           juce::ValueTree ("CORVEL_STATE").setProperty ("presetName", "A & <B>", nullptr).createXml()->toString(),
           true },
-        { "entities, character references, comments, CDATA, instructions, single quotes",
-          "<!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'><B />t &amp; u<![CDATA[<no>]]><?pi x?></A>",
+        { "entities, character references, comments, CDATA, an instruction before the root, single quotes",
+          "<?pi x?><!-- c --><A a=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&AMP;\" b='x\"y'>"
+          "<B />t &amp; u<![CDATA[<no>]]><!-- d --></A>",
           true },
+        // The library reads the text after an instruction inside an element for ever.
+        { "an instruction, then text", "<A><?p?>x<B/></A>", false },
+        { "an instruction, a comment and blanks, then text", "<A><?p?><!-- c --> \r\nx</A>", false },
+        { "text, then an instruction", "<A>x<?p?></A>", false },
+        { "an instruction before an element", "<A><?p?><B/></A>", false },
+        { "an instruction deeper down", "<A><B><?xml version=\"1.0\"?></B></A>", false },
         { "nesting at the limit", nestedDocument (SafeXml::maxNestingDepth), true },
         { "nesting one past the limit", nestedDocument (SafeXml::maxNestingDepth + 1), false },
         { "a DOCTYPE of any kind", "<!DOCTYPE A><A/>", false },
@@ -133,8 +143,6 @@ TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
     const juce::String text ("<CORVEL_STATE/>");
     const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
     const auto length = (juce::uint32) bytes.getSize();
-    juce::MemoryBlock invalidUtf8 (bytes);
-    static_cast<char*> (invalidUtf8.getData())[3] = (char) 0xc3;
 
     struct BlobCase
     {
@@ -149,7 +157,6 @@ TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
         { "length one past the end", blobWithHeader (length + 1, bytes), false },
         { "length that wraps to negative", blobWithHeader (0xffffffffu, bytes), false },
         { "length zero", blobWithHeader (0, bytes), false },
-        { "invalid UTF-8", blobWithHeader (length, invalidUtf8), false },
         { "a zero byte inside the length", blobWithHeader (length + 1, bytes, 8), false },
         { "the wrapper's trailer name inside the length",
           blobWithHeader (length + 15, juce::MemoryBlock ("<CORVEL_STATE/>JUCEPrivateData", 30)), false },
@@ -159,6 +166,67 @@ TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
         EXPECT_EQ (SafeXml::parseStateBlob (c.blob.getData(), (int) c.blob.getSize()) != nullptr, c.accepted) << c.what;
 
     EXPECT_EQ (SafeXml::parseStateBlob (bytes.getData(), (int) bytes.getSize()), nullptr) << "no header";
+}
+
+/** A blob of the state text `<CORVEL_STATE` + attributes + `>` + content + `</CORVEL_STATE>`. */
+juce::MemoryBlock stateBlobAround (const std::string& attributes, const std::string& content = {})
+{
+    const auto text = "<CORVEL_STATE" + attributes + ">" + content + "</CORVEL_STATE>";
+    return blobWithHeader ((juce::uint32) text.size(), juce::MemoryBlock (text.data(), text.size() + 1));
+}
+
+std::string nestedBytes (int depth)
+{
+    std::string open, close;
+
+    for (int i = 0; i < depth; ++i)
+    {
+        open += "<n>";
+        close += "</n>";
+    }
+
+    return open + close;
+}
+
+TEST (SafeXml, IllFormedBytesInAStateAreReadAsReplacementCharacters)
+{
+    struct DamageCase
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+        const char* presetName; // UTF-8; null when the blob is refused
+    };
+
+    // The root is one deep, so content nested to one below the limit reaches it.
+    const auto belowTheRoot = SafeXml::maxNestingDepth - 1;
+    const DamageCase cases[] {
+        { "a lead byte before an ASCII letter", stateBlobAround (" presetName=\"Caf\xc3\x28\""), "Caf\xef\xbf\xbd(" },
+        { "a code page 1252 byte at the end", stateBlobAround (" presetName=\"Lead\x80\""), "Lead\xef\xbf\xbd" },
+        // Were the lead byte and its followers one character, the quote would be inside it.
+        { "a lead byte before the closing quote", stateBlobAround (" presetName=\"\xe0\xa2\" uiScale=\"1\""),
+          "\xef\xbf\xbd" },
+        { "E0 A2 3E before nesting at the limit",
+          stateBlobAround (" presetName=\"x\"", "\xe0\xa2\x3e" + nestedBytes (belowTheRoot)), "x" },
+        { "E0 A2 3E before nesting one past the limit",
+          stateBlobAround (" presetName=\"x\"", "\xe0\xa2\x3e" + nestedBytes (belowTheRoot + 1)), nullptr },
+        { "E0 A2 3E before nesting 20000 deep",
+          stateBlobAround (" presetName=\"x\"", "\xe0\xa2\x3e" + nestedBytes (20000)), nullptr },
+        { "ill-formed bytes in a name", stateBlobAround (" preset\xc3Name=\"x\""), nullptr },
+        { "a zero byte in a value", stateBlobAround (" presetName=\"a\0b\""s), nullptr },
+        { "the wrapper's trailer name after ill-formed bytes", stateBlobAround (" presetName=\"\x80JUCEPrivateData\""),
+          nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto xml = SafeXml::parseStateBlob (c.blob.getData(), (int) c.blob.getSize());
+        ASSERT_EQ (xml != nullptr, c.presetName != nullptr) << c.what;
+
+        if (xml != nullptr)
+        {
+            EXPECT_EQ (xml->getStringAttribute ("presetName"), juce::String::fromUTF8 (c.presetName)) << c.what;
+        }
+    }
 }
 
 TEST (SafeXml, EveryStateBlobWrittenReadsBack)

@@ -1,3 +1,4 @@
+#include "tests/framework/StateBlobBytes.h"
 #include "support/HostRunner.h"
 #include "support/TemporaryHome.h"
 
@@ -144,6 +145,11 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
         return stream.getMemoryBlock();
     };
 
+    // The library's parser would read the text after the instruction for ever (and so would a
+    // blob built through it: this one is built by hand).
+    const auto instructionBeforeText = corvel::test::stateBlobOfBytes (
+        "<CORVEL_STATE stateVersion=\"1\"><?p?>x<PARAM id=\"delay\" value=\"1024\"/></CORVEL_STATE>");
+
     struct Case { const char* name; juce::MemoryBlock blob; double delay; double gain; };
     const Case cases[] {
         { "foreign root", blobOf ("<SNAPSHOT><PARAM id=\"delay\" value=\"1024\"/></SNAPSHOT>"), 64.0 / 4096.0, 0.5 },
@@ -158,6 +164,7 @@ TEST_F (StateBlob, DamagedBlobsNeitherCrashNorCorrupt)
         { "wrapper trailer size past the start, blob length past the stream", overreaching (-300000),
           64.0 / 4096.0, 0.5 },
         { "the same, both lengths agreeing", overreaching (-(250000 + 9 - 2057 + 31)), 64.0 / 4096.0, 0.5 },
+        { "an instruction before text", instructionBeforeText, 64.0 / 4096.0, 0.5 },
     };
 
     for (const auto& c : cases)
