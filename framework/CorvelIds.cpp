@@ -8,6 +8,7 @@ const juce::Identifier id { "id" };
 const juce::Identifier param { "PARAM" };
 const juce::Identifier savedBy { "savedBy" };
 const juce::Identifier presetName { "presetName" };
+const juce::Identifier presetOrigin { "presetOrigin" };
 const juce::Identifier snapshot { "SNAPSHOT" };
 const juce::Identifier stateVersion { "stateVersion" };
 const juce::Identifier uiScale { "uiScale" };

@@ -12,6 +12,7 @@ extern const juce::Identifier id;
 extern const juce::Identifier param;
 extern const juce::Identifier savedBy;
 extern const juce::Identifier presetName;
+extern const juce::Identifier presetOrigin;  // the list the current preset came from (see PresetManager)
 extern const juce::Identifier snapshot;
 extern const juce::Identifier stateVersion;
 extern const juce::Identifier uiScale;

@@ -42,7 +42,7 @@ namespace
     }
 
     /** The root properties other code keeps in the state, each only when it holds what that code
-        reads: the preset name (limited as a file name is) and the two numbers. */
+        reads: the preset name (limited as a file name is), the list it came from and the two numbers. */
     void copyRootProperties (const juce::ValueTree& from, juce::ValueTree& to)
     {
         if (from.hasProperty (ids::presetName))
@@ -50,6 +50,9 @@ namespace
             const auto name = from.getProperty (ids::presetName).toString();
             to.setProperty (ids::presetName, name.substring (0, PresetManager::maxNameCharacters), nullptr);
         }
+
+        if (const auto origin = from.getProperty (ids::presetOrigin).toString(); PresetManager::isPresetOrigin (origin))
+            to.setProperty (ids::presetOrigin, origin, nullptr);
 
         for (const auto& number : { ids::uiScale, ids::surfaceFinish })
             if (const auto value = readStoredNumber (from.getProperty (number)))

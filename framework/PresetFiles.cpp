@@ -33,9 +33,10 @@ namespace
     const juce::Identifier formatVersionAttribute { "formatVersion" };
     const juce::Identifier descriptionAttribute { "description" };
 
+    /** False for the empty File that stands for no folder at all (no usable home). */
     bool createFolder (const juce::File& folder)
     {
-        return folder.isDirectory() || folder.createDirectory().wasOk();
+        return folder != juce::File() && (folder.isDirectory() || folder.createDirectory().wasOk());
     }
 
     /** The first line holding `key`, whichever its spelling in the file. */
@@ -69,24 +70,40 @@ PresetManager::FavouriteResult PresetManager::updateFavourites (Change&& change)
 
 juce::File PresetManager::getRootFolder() const
 {
-    return UserFolders::documents()
-        .getChildFile (vendorFolderName)
-        .getChildFile (shortName);
+    // Without a usable home there is no Documents folder: no path is built on the empty one, which
+    // would put the presets at the file system's root.
+    const auto documents = UserFolders::documents();
+
+    if (documents == juce::File())
+        return {};
+
+    return documents.getChildFile (vendorFolderName).getChildFile (shortName);
+}
+
+bool PresetManager::hasUserFolders() const
+{
+    return getRootFolder() != juce::File();
 }
 
 juce::File PresetManager::getUserPresetFolder() const
 {
-    return getRootFolder().getChildFile (userPresetFolderName);
+    return childOfRoot (userPresetFolderName);
 }
 
 juce::File PresetManager::getDefaultFile() const
 {
-    return getRootFolder().getChildFile (juce::String (defaultName) + fileExtension);
+    return childOfRoot (juce::String (defaultName) + fileExtension);
 }
 
 juce::File PresetManager::getFavouritesFile() const
 {
-    return getRootFolder().getChildFile (favouritesFileName);
+    return childOfRoot (favouritesFileName);
+}
+
+juce::File PresetManager::childOfRoot (const juce::String& name) const
+{
+    const auto root = getRootFolder();
+    return root == juce::File() ? juce::File() : root.getChildFile (name);
 }
 
 juce::String PresetManager::legalPresetName (const juce::String& typedName)
@@ -181,7 +198,7 @@ juce::String PresetManager::otherPresetReplacedBySaving (const juce::String& nam
 {
     const auto fileName = legalPresetName (name);
 
-    if (fileName.isEmpty() || isReservedForUserPresets (fileName))
+    if (fileName.isEmpty() || isReservedForUserPresets (fileName) || ! hasUserFolders())
         return {};
 
     // The file the save would write, asked for as the file system stores names: where it ignores letter case,
@@ -223,7 +240,7 @@ bool PresetManager::saveUserPreset (const juce::String& name, const juce::String
     if (! writePresetTree (createPresetTree (description), folder.getChildFile (fileName + fileExtension)))
         return false;
 
-    state.state.setProperty (ids::presetName, fileName, nullptr);
+    setCurrentName (fileName, userOrigin);
     rescan();
     return true;
 }
@@ -275,8 +292,8 @@ PresetManager::RenameResult PresetManager::renameUserPresetWithResult (int index
 
     const auto favouriteMoved = updateFavourites (renameKey) == FavouriteResult::stored;
 
-    if (getCurrentName() == entry.name)
-        state.state.setProperty (ids::presetName, fileName, nullptr);
+    if (isNamedByState (entry, getCurrentName()))
+        setCurrentName (fileName, userOrigin);
 
     rescan();
 

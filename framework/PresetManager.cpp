@@ -19,6 +19,31 @@ namespace
     const juce::String userCategory { "User" };
     const juce::String factoryCategory { "Factory" };
 
+    /** Of files with one name ("Twin.corvelpreset" and "Twin.CORVELPRESET", where the file system
+        tells letter case apart), keeps one: the state, a favourite's key and a save know a preset
+        by its name alone, so two entries of it could never be told apart. The file a save writes,
+        with the extension as written here, is the one kept; else the first. Returns how many went. */
+    int keepOneFilePerName (juce::Array<juce::File>& files)
+    {
+        const juce::String writtenExtension (PresetManager::fileExtension);
+        std::map<juce::String, int> keptByName;
+        juce::Array<juce::File> kept;
+
+        for (const auto& file : files)
+        {
+            const auto [found, isFirst] = keptByName.try_emplace (file.getFileNameWithoutExtension(), kept.size());
+
+            if (isFirst)
+                kept.add (file);
+            else if (file.getFileExtension() == writtenExtension && kept[found->second].getFileExtension() != writtenExtension)
+                kept.set (found->second, file);
+        }
+
+        const auto left = files.size() - kept.size();
+        files.swapWith (kept);
+        return left;
+    }
+
     std::map<juce::String, float> storedValuesOf (const juce::ValueTree& tree)
     {
         std::map<juce::String, float> values;
@@ -69,7 +94,7 @@ void PresetManager::rescan()
         entries.push_back ({ preset.name, preset.category, true, i, {}, preset.description });
     }
 
-    unlistedFiles = 0;
+    unlistedFiles = {};
 
     if (const auto folder = getUserPresetFolder(); folder.isDirectory())
     {
@@ -84,17 +109,22 @@ void PresetManager::rescan()
             return file.getFileNameWithoutExtension().length() > maxNameCharacters;
         });
 
-        unlistedFiles = found.unreadableNames + tooLong;
+        unlistedFiles.unusableNames = found.unreadableNames + tooLong;
 
-        std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+        // Paths that differ only in letter case are ordered by their code points, so the list, and
+        // which of two twins below is listed, never depends on the order the system lists them in.
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
         {
-            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+            const auto order = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+            return order != 0 ? order < 0 : a.getFullPathName() < b.getFullPathName();
         });
 
         // "Default" and "Init" name the Default preset and every default; a file of that name
         // placed here by hand could never be told apart from them by the name the state keeps,
         // so it is no entry: no click, step or revert can make it current.
         files.removeIf ([] (const juce::File& file) { return isReservedName (file.getFileNameWithoutExtension()); });
+
+        unlistedFiles.nameTwins = keepOneFilePerName (files);
 
         // FIFOs, devices and links out of the user's folders are no presets: reading one could
         // block for good or show another file's content. Only the head of a changed file is read
@@ -122,7 +152,7 @@ void PresetManager::findCurrentIndexByName()
 
     for (int i = (int) entries.size(); --i >= 0;)
     {
-        if (entries[(size_t) i].name == name)
+        if (isNamedByState (entries[(size_t) i], name))
         {
             currentIndex = i;
             return;
@@ -255,6 +285,32 @@ juce::String PresetManager::getCurrentName() const
     return state.state.getProperty (ids::presetName, defaultName).toString();
 }
 
+bool PresetManager::isNamedByState (const Entry& entry, const juce::String& name) const
+{
+    if (entry.name != name)
+        return false;
+
+    const auto origin = state.state.getProperty (ids::presetOrigin).toString();
+
+    if (origin == factoryOrigin)
+        return entry.isFactory;
+
+    if (origin == userOrigin)
+        return ! entry.isFactory;
+
+    return true;
+}
+
+void PresetManager::setCurrentName (const juce::String& name, const juce::String& origin)
+{
+    state.state.setProperty (ids::presetName, name, nullptr);
+
+    if (origin.isEmpty())
+        state.state.removeProperty (ids::presetOrigin, nullptr);
+    else
+        state.state.setProperty (ids::presetOrigin, origin, nullptr);
+}
+
 bool PresetManager::isReservedName (const juce::String& name)
 {
     return name == defaultName || name == initName;
@@ -340,7 +396,7 @@ void PresetManager::loadFallback (const juce::String& transactionName, bool appl
     }
 
     currentIndex = -1;
-    state.state.setProperty (ids::presetName, newName, nullptr);
+    setCurrentName (newName, {}); // in no list
     sendChangeMessage();
 }
 
@@ -356,7 +412,7 @@ void PresetManager::revert()
 
     // The entry the header stands for wins over an earlier one of the same name (a user preset
     // named like a factory preset).
-    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()) && entries[(size_t) currentIndex].name == name)
+    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()) && isNamedByState (entries[(size_t) currentIndex], name))
     {
         loadPreset (currentIndex);
         return;
@@ -364,7 +420,7 @@ void PresetManager::revert()
 
     for (int i = 0; i < (int) entries.size(); ++i)
     {
-        if (entries[(size_t) i].name == name)
+        if (isNamedByState (entries[(size_t) i], name))
         {
             loadPreset (i);
             return;
@@ -402,7 +458,7 @@ void PresetManager::step (int delta)
 void PresetManager::setCurrent (int index, const Entry& entry)
 {
     currentIndex = index;
-    state.state.setProperty (ids::presetName, entry.name, nullptr);
+    setCurrentName (entry.name, entry.isFactory ? factoryOrigin : userOrigin);
     sendChangeMessage();
 }
 
@@ -410,6 +466,7 @@ void PresetManager::setCurrent (int index, const Entry& entry)
 bool PresetManager::loadReference (const juce::String& name)
 {
     referenceName = name;
+    referenceOrigin = state.state.getProperty (ids::presetOrigin).toString();
     referenceIndex = currentIndex;
     referenceValues.clear();
     referenceLoaded = false;
@@ -429,11 +486,11 @@ bool PresetManager::loadReference (const juce::String& name)
 
     std::vector<int> candidates;
 
-    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()) && entries[(size_t) currentIndex].name == name)
+    if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()) && isNamedByState (entries[(size_t) currentIndex], name))
         candidates.push_back (currentIndex);
 
     for (int i = 0; i < (int) entries.size(); ++i)
-        if (i != currentIndex && entries[(size_t) i].name == name)
+        if (i != currentIndex && isNamedByState (entries[(size_t) i], name))
             candidates.push_back (i);
 
     for (auto index : candidates)
@@ -465,7 +522,9 @@ bool PresetManager::isEdited()
 {
     const auto name = getCurrentName();
 
-    if (name != referenceName || ! referenceLoaded || referenceIndex != currentIndex)
+    const auto origin = state.state.getProperty (ids::presetOrigin).toString();
+
+    if (name != referenceName || origin != referenceOrigin || ! referenceLoaded || referenceIndex != currentIndex)
         if (! loadReference (name))
             return false;
 

@@ -13,7 +13,8 @@ namespace corvel
 /** One product's presets: the factory presets, then the user presets found in the preset folder.
 
     It builds the preset browser's rows, loads presets as named undo transactions, remembers the
-    current preset by name in the state tree ("presetName", never through the undo manager) and
+    current preset by name in the state tree ("presetName", with "presetOrigin" saying which list it
+    came from; both never through the undo manager) and
     tells whether the parameters still equal the loaded preset (the edited mark). It also owns the
     preset files, the favourites file and the user's Default preset. Message thread only.
 */
@@ -42,6 +43,14 @@ public:
     static constexpr const char* defaultName = "Default";
     static constexpr const char* initName = "Init";
 
+    /** The values of "presetOrigin": a user preset saved under a factory preset's name must not be
+        taken for it when a project reopens. A state without the property (older ones, and the
+        Default and Init, which are in no list) finds its preset by name alone, the last entry of
+        that name winning. */
+    static constexpr const char* factoryOrigin = "factory";
+    static constexpr const char* userOrigin = "user";
+    static bool isPresetOrigin (const juce::String& text) { return text == factoryOrigin || text == userOrigin; }
+
     /** The one limit of a preset's name wherever it is read, stored or offered: legal names keep at most this
         many characters, the state stores no longer one, and a file with a longer name is not listed. */
     static constexpr int maxNameCharacters = 128;
@@ -58,9 +67,17 @@ public:
     //==============================================================================
     void rescan();
 
-    /** How many files of the preset folder the last rescan left out because their names cannot name a
-        preset: not well-formed UTF-8, or longer than maxNameCharacters. */
-    int getNumUnlistedFiles() const noexcept { return unlistedFiles; }
+    /** The files of the preset folder the last rescan left out, by why. */
+    struct UnlistedFiles
+    {
+        int unusableNames = 0; // not well-formed UTF-8, or longer than maxNameCharacters
+        int nameTwins = 0;     // another file listed has the name, its extension in other letters
+
+        int total() const noexcept { return unusableNames + nameTwins; }
+    };
+
+    const UnlistedFiles& getUnlistedFiles() const noexcept { return unlistedFiles; }
+    int getNumUnlistedFiles() const noexcept { return unlistedFiles.total(); }
 
     std::vector<ListRow> buildList (const juce::String& searchText) const;
     std::vector<int> search (const juce::String& text) const;
@@ -87,6 +104,12 @@ public:
 
     //==============================================================================
     // Files, favourites and the Default preset.
+
+    /** False without a usable home: there is then no preset folder, so no user preset, favourite or
+        Default file is read or written, and the factory presets are the whole list. */
+    bool hasUserFolders() const;
+
+    /** The preset root and the files in it; empty Files when hasUserFolders() is false. */
     juce::File getRootFolder() const;
     juce::File getUserPresetFolder() const;
     juce::File getDefaultFile() const;
@@ -172,6 +195,10 @@ private:
     /** Loads an entry as `loadPreset` does; false when it could not be read and nothing changed. */
     bool loadEntry (int index);
     void setCurrent (int index, const Entry& entry);
+    void setCurrentName (const juce::String& name, const juce::String& origin);
+
+    /** Whether the entry is the one the state's name and origin stand for (by name alone without an origin). */
+    bool isNamedByState (const Entry& entry, const juce::String& name) const;
     bool loadReference (const juce::String& name);
     void findCurrentIndexByName();
     void loadFallback (const juce::String& transactionName, bool applyDefaultFile, const juce::String& newName);
@@ -187,6 +214,8 @@ private:
         not be rewritten or the result would be more than the reader accepts. */
     FavouriteResult storeFavouriteLines (std::vector<TextLine> lines);
 
+    juce::File childOfRoot (const juce::String& name) const;
+
     /** The folders whose files the manager reads: the preset root and its "Presets" folder. */
     juce::Array<juce::File> getUserFolders() const;
 
@@ -200,6 +229,7 @@ private:
     juce::UndoManager* undoManager;
     juce::String shortName;
     juce::String referenceName;
+    juce::String referenceOrigin;
     int referenceIndex = -1;
     bool referenceLoaded = false;
     std::map<juce::String, float> referenceValues;
@@ -210,7 +240,7 @@ private:
     bool favouritesReadable = true;
     bool favouritesRewritable = true;
     int currentIndex = -1;
-    int unlistedFiles = 0;
+    UnlistedFiles unlistedFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -2,7 +2,10 @@
 
 #include "framework/ConfinedFiles.h"
 #include "framework/SafeXml.h"
+#include "framework/SettingsFileGate.h"
 #include "framework/UserFolders.h"
+
+#include <optional>
 
 namespace corvel
 {
@@ -26,10 +29,13 @@ juce::File settingsFileLocation()
 
    #if JUCE_LINUX || JUCE_BSD
     // The library's own Linux default is a folder named after the vendor right in the home directory;
-    // the user's configuration folder is where such a file belongs.
-    return UserFolders::applicationData()
-        .getChildFile (options.folderName)
-        .getChildFile (options.applicationName + options.filenameSuffix);
+    // the user's configuration folder is where such a file belongs. Without a home there is none.
+    const auto folder = UserFolders::applicationData();
+
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile (options.folderName).getChildFile (options.applicationName + options.filenameSuffix);
    #else
     return options.getDefaultFile();
    #endif
@@ -37,22 +43,24 @@ juce::File settingsFileLocation()
 
 namespace
 {
-/** The library reads the settings file itself, as XML with whatever DOCTYPE it names and through a
-    blocking open. So it gets the file only when reading it is harmless: absent, or a regular file
-    within the size limit holding nothing or a sound document. Any other file is left alone, never
-    read nor replaced: the settings start empty and are kept in memory only. */
-juce::File settingsFileToOpen()
+/** What the library will load from the file, when it may read it and later replace it (see
+    SettingsFileGate); nothing when the file must be left alone. Links are followed only within the
+    settings folder, as the preset folder's are: a dangling link, a link loop or a link to a file
+    elsewhere is a file that cannot be read, so a save never puts a regular file in its place. */
+std::optional<juce::StringPairArray> settingsTheLibraryMayRead (const juce::File& location)
 {
-    const auto location = settingsFileLocation();
+    if (location == juce::File())
+        return std::nullopt;
 
-    if (! location.exists())
-        return location;
+    if (! location.exists() && ! location.isSymbolicLink())
+        return juce::StringPairArray (false);
 
-    if (const auto text = readConfinedText (location, {}, SafeXml::maxDocumentBytes))
-        if (text->isEmpty() || SafeXml::parse (*text) != nullptr)
-            return location;
+    const auto bytes = readConfinedBytes (location, { location.getParentDirectory() }, SafeXml::maxDocumentBytes);
 
-    return {};
+    if (! bytes.has_value())
+        return std::nullopt;
+
+    return SettingsFileGate::read (bytes->getData(), bytes->getSize());
 }
 
 /** The file's save timer must not outlive the library's message system, so the shared file goes
@@ -60,9 +68,27 @@ juce::File settingsFileToOpen()
     static destruction; a later use opens it again from disk. */
 struct SharedSettingsFile : private juce::DeletedAtShutdown
 {
-    juce::PropertiesFile file { settingsFileToOpen(), settingsFileOptions() };
+    SharedSettingsFile()
+    {
+        const auto location = settingsFileLocation();
+
+        if (const auto expected = settingsTheLibraryMayRead (location))
+        {
+            file.emplace (location, settingsFileOptions());
+
+            // Read differently after all (changed since the gate read it): never written over.
+            if (file->getAllProperties() == *expected)
+                return;
+        }
+
+        auto inMemoryOnly = settingsFileOptions();
+        inMemoryOnly.doNotSave = true;
+        file.emplace (juce::File(), inMemoryOnly);
+    }
 
     ~SharedSettingsFile() override { clearSingletonInstance(); }
+
+    std::optional<juce::PropertiesFile> file;
 
     JUCE_DECLARE_SINGLETON_INLINE (SharedSettingsFile, false)
 };
@@ -70,7 +96,7 @@ struct SharedSettingsFile : private juce::DeletedAtShutdown
 
 juce::PropertiesFile& getSettingsFile()
 {
-    return SharedSettingsFile::getInstance()->file;
+    return *SharedSettingsFile::getInstance()->file;
 }
 
 } // namespace corvel

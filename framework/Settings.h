@@ -18,13 +18,15 @@ namespace settingsKeys
 /** The options the settings file is opened with. */
 juce::PropertiesFile::Options settingsFileOptions();
 
-/** Where the settings file lives for the current user. */
+/** Where the settings file lives for the current user; an empty File without a usable home. */
 juce::File settingsFileLocation();
 
 /** The shared settings file, created on first use and kept until the library shuts its message
     system down (when the last plug-in instance of the module is gone); a later use opens it again.
 
-    A missing or unreadable file reads as empty; a failed save is not reported.
+    A missing file reads as empty. A file the library would not read as SettingsFileGate does (and
+    any file without a usable home) is never read nor written: the settings then start from their
+    defaults and live in memory only. A failed save is not reported.
 */
 juce::PropertiesFile& getSettingsFile();
 

@@ -116,15 +116,19 @@ juce::File getTrashFolder()
     if (const auto dataHome = textFromUtf8 (std::getenv ("XDG_DATA_HOME")); dataHome.has_value() && dataHome->startsWithChar ('/'))
         return juce::File (*dataHome).getChildFile ("Trash");
 
-    return juce::File (UserFolders::home().getFullPathName() + "/.local/share/Trash");
+    // Without a home there is no trash of the user's: one built on the empty path would lie at the root.
+    if (const auto home = UserFolders::home(); home != juce::File())
+        return juce::File (home.getFullPathName() + "/.local/share/Trash");
+
+    return {};
 }
 
 bool moveToTrash (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-
     const auto trash = getTrashFolder();
+
+    if (! file.existsAsFile() || trash == juce::File())
+        return false;
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
 

@@ -13,6 +13,7 @@ namespace corvel
 */
 bool moveToTrash (const juce::File& file);
 
-/** The trash folder moveToTrash uses; exposed for the file managers' "show trash" and for tests. */
+/** The trash folder moveToTrash uses, an empty File when there is none (no usable home and no
+    XDG_DATA_HOME); exposed for the file managers' "show trash" and for tests. */
 juce::File getTrashFolder();
 } // namespace corvel

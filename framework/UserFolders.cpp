@@ -3,6 +3,7 @@
 #include "framework/ConfinedFiles.h"
 #include "framework/Utf8Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -24,14 +25,11 @@ namespace
         return std::nullopt;
     }
 
-    juce::String homePath()
-    {
-        return UserFolders::home().getFullPathName();
-    }
-
-    /** The lines of ~/.config/user-dirs.dirs, as the library's line splitting gives them; none when the
-        file is missing, not a regular file, too large or not well-formed UTF-8 (a byte-order mark is
-        skipped, as the library skips it). */
+    /** The lines of ~/.config/user-dirs.dirs that are text, split as the library splits lines (at CR,
+        LF or CR LF); none when the file is missing, not a regular file or too large. Each line is
+        read on its own, as xdg-user-dirs reads the file: one that is not well-formed UTF-8 (a
+        Latin-1 locale writes such lines) names nothing, and the others still count. A byte-order
+        mark is skipped, as the library skips it. */
     juce::StringArray userDirsLines (const juce::String& home)
     {
         const auto bytes = readConfinedBytes (juce::File (home + "/.config/user-dirs.dirs"), {},
@@ -41,18 +39,29 @@ namespace
             return {};
 
         const auto* data = static_cast<const char*> (bytes->getData());
-        auto size = bytes->getSize();
+        const auto* const end = data + bytes->getSize();
 
-        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
-        {
+        if (bytes->getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
             data += 3;
-            size -= 3;
-        }
 
         juce::StringArray lines;
 
-        if (const auto text = textFromUtf8 (data, size))
-            lines.addLines (*text);
+        // A line break is a single byte that no multi-byte UTF-8 sequence contains.
+        while (data < end)
+        {
+            const auto* lineEnd = std::find_if (data, end, [] (char c) { return c == '\r' || c == '\n'; });
+
+            if (const auto line = textFromUtf8 (data, static_cast<size_t> (lineEnd - data)))
+                lines.add (*line);
+
+            data = lineEnd;
+
+            if (data < end && *data == '\r')
+                ++data;
+
+            if (data < end && *data == '\n')
+                ++data;
+        }
 
         return lines;
     }
@@ -75,7 +84,7 @@ namespace
         const auto account = value.substring (1).upToFirstOccurrenceOf ("/", false, false);
 
         if (const auto* entry = ::getpwnam (account.toRawUTF8()))
-            if (const auto accountHome = textFromUtf8 (entry->pw_dir))
+            if (const auto accountHome = absolutePathText (entry->pw_dir))
                 return juce::File::addTrailingSeparator (*accountHome) + value.fromFirstOccurrenceOf ("/", false, false);
 
         return std::nullopt;
@@ -86,7 +95,14 @@ namespace
         fallback below the home folder. */
     juce::File resolveFolder (const char* key, const char* fallbackBelowHome)
     {
-        const auto home = homePath();
+        // Without a home there is no user-dirs file, and no folder to fall back on: a path built on
+        // the empty home would lie at the file system's root.
+        const auto homeFolder = UserFolders::home();
+
+        if (homeFolder == juce::File())
+            return {};
+
+        const auto home = homeFolder.getFullPathName();
 
         for (const auto& rawLine : userDirsLines (home))
         {

@@ -391,7 +391,8 @@ std::vector<RebuildFixture> rebuildFixtures()
         { "a repeated id attribute", "<PARAM id=\"gain\" id=\"delay\" value=\"12\"/>", {}, false, 0.0f },
         { "two A/B nodes and unknown nodes", gainOne + twoAbNodesAndJunk, {}, true, 1.0f },
         { "unknown and damaged root properties", gainOne,
-          " presetName=\"Loud\" uiScale=\"nan\" mirelFinish=\"99999999999999999999\" junk=\"x\"", true, 1.0f },
+          " presetName=\"Loud\" presetOrigin=\"elsewhere\" uiScale=\"nan\" mirelFinish=\"99999999999999999999\" junk=\"x\"",
+          true, 1.0f },
         // The writer escapes each quote as six characters: saved in full, this would be more than
         // the reader takes.
         { "a preset name of 200000 quotes", gainOne, presetNameOf ("\"", 200000), true, 1.0f },
@@ -416,7 +417,7 @@ void expectOnlyWhatIsUnderstood (TestProduct& p, const char* what)
     for (const auto& child : live)
         EXPECT_TRUE (child.hasType (corvel::ids::param)) << what << ": " << child.getType().toString();
 
-    const juce::StringArray known { "presetName", "uiScale", "mirelFinish" };
+    const juce::StringArray known { "presetName", "presetOrigin", "uiScale", "mirelFinish" };
 
     for (int i = 0; i < live.getNumProperties(); ++i)
     {

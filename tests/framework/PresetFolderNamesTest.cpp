@@ -182,4 +182,43 @@ TEST_F (PresetFolderNames, ANameLongerThanTheStateKeepsIsLeftOut)
     EXPECT_GE (reopened.presetManager.getCurrentIndex(), 0);
     EXPECT_EQ (reopened.presetManager.getNumUnlistedFiles(), 2);
 }
+TEST_F (PresetFolderNames, OneFileOfANameIsListedAndItsTwinsAreCounted)
+{
+    struct Case { const char* what; std::vector<const char*> extensions; const char* listed; };
+    const Case cases[] {
+        // The one a save of "Twin" writes is listed, whatever the order the system lists them in.
+        { "the written extension and another", { ".CORVELPRESET", ".corvelpreset" }, ".corvelpreset" },
+        { "the written extension last of three", { ".CorvelPreset", ".CORVELPRESET", ".corvelpreset" }, ".corvelpreset" },
+        // Without it, the first by the code points of the path.
+        { "two other spellings", { ".CorvelPreset", ".CORVELPRESET" }, ".CORVELPRESET" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* extension : c.extensions)
+            write ("Twin", extension);
+
+        TestProduct processor;
+        auto& manager = processor.presetManager;
+        EXPECT_EQ (userNames (processor).joinIntoString ("|"), "Good One|Twin|" + goodNames[1]) << c.what;
+        EXPECT_EQ (manager.getUnlistedFiles().nameTwins, (int) c.extensions.size() - 1) << c.what;
+        EXPECT_EQ (manager.getUnlistedFiles().unusableNames, 0) << c.what;
+        EXPECT_EQ (manager.getNumUnlistedFiles(), (int) c.extensions.size() - 1) << c.what;
+
+        const auto twin = std::find_if (manager.getEntries().begin(), manager.getEntries().end(),
+                                        [] (const auto& entry) { return entry.name == "Twin"; });
+        ASSERT_NE (twin, manager.getEntries().end()) << c.what;
+        EXPECT_EQ (twin->file, presets.getChildFile (juce::String ("Twin") + c.listed)) << c.what;
+
+        for (const auto* extension : c.extensions)
+            ASSERT_TRUE (presets.getChildFile (juce::String ("Twin") + extension).deleteFile());
+    }
+
+    // Names that differ in letter case are two presets, as the keys and the state tell them apart.
+    write ("twin");
+    write ("Twin");
+    TestProduct processor;
+    EXPECT_EQ (userNames (processor).joinIntoString ("|"), "Good One|Twin|twin|" + goodNames[1]);
+    EXPECT_EQ (processor.presetManager.getNumUnlistedFiles(), 0);
+}
 } // namespace

@@ -1,3 +1,4 @@
+#include "framework/CorvelIds.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 
@@ -279,6 +280,55 @@ TEST_F (PresetManagerTest, UserPresetNamedLikeAFactoryPresetIsTheCurrentOne)
     manager().loadPreset (0);
     EXPECT_FLOAT_EQ (value ("delay"), 16.0f);
     EXPECT_FALSE (manager().isEdited());
+}
+
+TEST_F (PresetManagerTest, AReopenedStateFindsItsPresetInTheListItCameFrom)
+{
+    // A user preset saved under a factory preset's name.
+    writePreset ("Short", "<SNAPSHOT><PARAM id=\"delay\" value=\"200\"/></SNAPSHOT>");
+    manager().rescan();
+    const auto factoryShort = 0, userShort = 4;
+    ASSERT_EQ (manager().getEntries()[(size_t) userShort].name, "Short");
+
+    // The origin as stored: as recorded (null), none (an older version's state) or damaged.
+    struct Case { const char* what; int loaded; const char* storedOrigin; int found; float revertedDelay; };
+    const Case cases[] {
+        { "the factory preset", factoryShort, nullptr, factoryShort, 16.0f },
+        { "the user preset", userShort, nullptr, userShort, 200.0f },
+        // Without a usable origin the name alone decides, the last entry of it winning.
+        { "the factory preset, by an older version", factoryShort, "", userShort, 200.0f },
+        { "the factory preset, its origin damaged", factoryShort, "elsewhere", userShort, 200.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        manager().loadPreset (c.loaded);
+
+        if (c.storedOrigin != nullptr)
+            processor->parameters.state.setProperty (corvel::ids::presetOrigin, c.storedOrigin, nullptr);
+
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+
+        TestProduct reopened;
+        reopened.setStateInformation (blob.getData(), (int) blob.getSize());
+        auto& reopenedPresets = reopened.presetManager;
+        auto& delay = *reopened.parameters.getParameter ("delay");
+
+        EXPECT_EQ (reopenedPresets.getCurrentIndex(), c.found) << c.what;
+        EXPECT_EQ (reopenedPresets.isEdited(), c.found != c.loaded) << c.what;
+
+        delay.setValueNotifyingHost (delay.convertTo0to1 (300.0f));
+        reopenedPresets.revert();
+        EXPECT_FLOAT_EQ (delay.convertFrom0to1 (delay.getValue()), c.revertedDelay) << c.what;
+        EXPECT_EQ (reopenedPresets.getCurrentIndex(), c.found) << c.what;
+    }
+
+    // The Default and Init are in no list.
+    manager().loadPreset (factoryShort);
+    EXPECT_EQ (processor->parameters.state[corvel::ids::presetOrigin].toString(), "factory");
+    manager().loadInit();
+    EXPECT_FALSE (processor->parameters.state.hasProperty (corvel::ids::presetOrigin));
 }
 
 TEST_F (PresetManagerTest, HandPlacedDefaultOrInitFileNeverBecomesCurrent)

@@ -1,4 +1,6 @@
+#include "framework/SafeXml.h"
 #include "framework/Settings.h"
+#include "framework/SettingsFileGate.h"
 #include "support/WatchedFifo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -190,4 +193,232 @@ TEST_F (SettingsFile, FailedSaveIsAbsorbed)
     folder.deleteFile();
 }
 
+//==============================================================================
+// The file is the family's: the other products' keys must come through every save of ours.
+
+std::string repeated (const std::string& text, size_t times)
+{
+    std::string result;
+
+    for (size_t i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
+const std::string otherProductsFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="skin" val="instrument"/>
+  <VALUE name="otherProductWindow" val="&lt;WINDOW x=&quot;10&quot; y=&quot;20&quot;/&gt;"/>
+  <VALUE name="otherProductLayout">
+    <LAYOUT columns="3"><PANE id="a"/></LAYOUT>
+  </VALUE>
+  <VALUE name="otherProductTheme" val="Caf&#233; &amp; Bar"/>
+</PROPERTIES>
+)";
+
+juce::File writeSettings (const std::string& bytes)
+{
+    const auto location = corvel::settingsFileLocation();
+    location.getParentDirectory().createDirectory();
+    location.replaceWithData (bytes.data(), bytes.size());
+    return location;
+}
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.isEmpty())
+        return {};
+
+    return { static_cast<const char*> (data.getData()), data.getSize() };
+}
+
+TEST_F (SettingsFile, AnotherProductsKeysSurviveASave)
+{
+    const auto location = writeSettings (otherProductsFile);
+
+    auto& shared = corvel::getSettingsFile();
+    ASSERT_EQ (shared.getFile(), location);
+    const auto before = shared.getAllProperties();
+    ASSERT_EQ (before.size(), 4);
+
+    shared.setValue (corvel::settingsKeys::skin, "dark");
+    ASSERT_TRUE (shared.saveIfNeeded());
+
+    // Read back by the library and by the gate alike: the same keys, ours changed.
+    auto expected = before;
+    expected.set (corvel::settingsKeys::skin, "dark");
+    EXPECT_EQ (openFresh()->getAllProperties(), expected);
+
+    const auto saved = bytesOf (location);
+    const auto gate = corvel::SettingsFileGate::read (saved.data(), saved.size());
+    ASSERT_TRUE (gate.has_value());
+    EXPECT_EQ (*gate, expected);
+    EXPECT_EQ (expected["otherProductWindow"], "<WINDOW x=\"10\" y=\"20\"/>");
+    EXPECT_EQ (expected["otherProductTheme"], juce::String::fromUTF8 ("Caf\xc3\xa9 & Bar"));
+}
+
+/** A file the library would read differently from the gate, or whose save would crash: the settings start from
+    their defaults in memory, and the file is never written over. */
+struct UnreadableSettings
+{
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<UnreadableSettings> unreadableSettings()
+{
+    const std::string keys = "<PROPERTIES><VALUE name=\"skin\" val=\"dark\"/><VALUE name=\"other\" val=\"1\"/></PROPERTIES>";
+    const auto utf16be = [&]
+    {
+        std::string wide;
+        for (auto c : keys) { wide += '\0'; wide += c; }
+        return wide;
+    }();
+    const auto utf32be = [&]
+    {
+        std::string wide;
+        for (auto c : keys) { wide += std::string (3, '\0'); wide += c; }
+        return wide;
+    }();
+
+    // A root start tag longer than the library's first look at the file, and one that ends just inside it.
+    const auto padding = corvel::SettingsFileGate::firstPassBytes;
+    const auto longStartTag = "<PROPERTIES pad=\"" + std::string (padding, 'x') + "\">" + keys.substr (12);
+
+    return {
+        { "a zero first byte", std::string (1, '\0') + keys },
+        { "a zero byte after the keys", keys + std::string (1, '\0') + "<!-- -->" },
+        { "UTF-16 BE without a mark", utf16be },
+        { "UTF-32 BE without a mark", utf32be },
+        { "a block of zeros", std::string (4096, '\0') },
+        { "a byte that is not UTF-8", "<PROPERTIES><VALUE name=\"skin\" val=\"Caf\xe9\"/></PROPERTIES>" },
+        { "a root start tag past the first pass", longStartTag },
+        { "30000 nested elements in a value",
+          "<PROPERTIES><VALUE name=\"skin\" val=\"dark\"/><VALUE name=\"deep\" val=\"" + repeated ("&lt;a&gt;", 30000)
+              + repeated ("&lt;/a&gt;", 30000) + "\"/></PROPERTIES>" },
+        { "another document", "<SNAPSHOT><VALUE name=\"skin\" val=\"dark\"/></SNAPSHOT>" },
+        { "the root in other letter case", "<Properties><VALUE name=\"skin\" val=\"dark\"/></Properties>" },
+        { "a value element in other letter case", "<PROPERTIES><Value name=\"skin\" val=\"dark\"/></PROPERTIES>" },
+    };
+}
+
+struct SettingsFileLeftAlone : SettingsFile, ::testing::WithParamInterface<UnreadableSettings>
+{
+};
+
+TEST_P (SettingsFileLeftAlone, StartsFromDefaultsAndIsNeverWrittenOver)
+{
+    const auto& file = GetParam();
+    const auto location = writeSettings (file.bytes);
+
+    EXPECT_FALSE (corvel::SettingsFileGate::read (file.bytes.data(), file.bytes.size()).has_value());
+
+    auto& shared = corvel::getSettingsFile();
+    EXPECT_EQ (shared.getFile(), juce::File());
+    EXPECT_EQ (shared.getAllProperties().size(), 0);
+    EXPECT_EQ (skinIn (shared), "instrument");
+
+    shared.setValue (corvel::settingsKeys::skin, "dark");
+    EXPECT_FALSE (shared.saveIfNeeded());
+    EXPECT_EQ (skinIn (shared), "dark");
+    EXPECT_EQ (bytesOf (location), file.bytes);
+}
+
+std::string caseName (const ::testing::TestParamInfo<UnreadableSettings>& test)
+{
+    const auto name = juce::String (test.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    return name.replaceCharacter (' ', '_').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SettingsFileLeftAlone, ::testing::ValuesIn (unreadableSettings()), caseName);
+
+TEST_F (SettingsFile, TheGateMeetsTheLibrarysLimitsExactly)
+{
+    const auto read = [] (const std::string& bytes) { return corvel::SettingsFileGate::read (bytes.data(), bytes.size()); };
+
+    // Nothing, or only a byte-order mark: no keys, and nothing that a save could lose.
+    EXPECT_EQ (read ({})->size(), 0);
+    EXPECT_EQ (read ("\xef\xbb\xbf")->size(), 0);
+
+    // The root's start tag ending on the last byte of the first pass, counting the mark, and one byte later.
+    const std::string mark = "\xef\xbb\xbf";
+    const std::string content = "<VALUE name=\"skin\" val=\"dark\"/></PROPERTIES>";
+    const auto withStartTagOf = [&] (size_t bytes)
+    {
+        const std::string opening = "<PROPERTIES pad=\"";
+        return mark + opening + std::string (bytes - opening.size() - 2, 'x') + "\">" + content;
+    };
+    const auto lastByte = corvel::SettingsFileGate::firstPassBytes - mark.size();
+    ASSERT_TRUE (read (withStartTagOf (lastByte)).has_value());
+    EXPECT_EQ ((*read (withStartTagOf (lastByte)))["skin"], "dark");
+    EXPECT_FALSE (read (withStartTagOf (lastByte + 1)).has_value());
+
+    // A value the save writes as elements two levels down: as deep as the gate then passes again, and one deeper.
+    const auto nested = [] (int depth)
+    {
+        return "<PROPERTIES><VALUE name=\"deep\" val=\"" + repeated ("&lt;a&gt;", (size_t) depth)
+               + repeated ("&lt;/a&gt;", (size_t) depth) + "\"/></PROPERTIES>";
+    };
+    const auto deepest = corvel::SafeXml::maxNestingDepth - 2;
+    ASSERT_TRUE (read (nested (deepest)).has_value());
+    EXPECT_FALSE (read (nested (deepest + 1)).has_value());
+
+    // Saved, the deepest value reads back through the gate.
+    writeSettings (nested (deepest));
+    {
+        auto& shared = corvel::getSettingsFile();
+        ASSERT_NE (shared.getFile(), juce::File());
+        shared.setValue (corvel::settingsKeys::skin, "dark");
+        ASSERT_TRUE (shared.saveIfNeeded());
+    }
+    const auto saved = bytesOf (corvel::settingsFileLocation());
+    const auto reread = read (saved);
+    ASSERT_TRUE (reread.has_value()) << saved;
+    EXPECT_EQ ((*reread)["skin"], "dark");
+}
+
+/** Links are followed only within the settings folder, as the preset folder's are. */
+enum class SettingsLink
+{
+    dangling,
+    loop,
+    toAFileElsewhere
+};
+
+struct SettingsLinkLeftAlone : SettingsFile, ::testing::WithParamInterface<SettingsLink>
+{
+};
+
+TEST_P (SettingsLinkLeftAlone, IsNeitherReplacedNorWrittenThrough)
+{
+    const auto location = corvel::settingsFileLocation();
+    const auto missing = location.getSiblingFile ("missing.xml");
+    const auto elsewhere = home->get().getChildFile ("elsewhere.xml");
+    const std::string elsewhereKeys = "<PROPERTIES><VALUE name=\"skin\" val=\"dark\"/></PROPERTIES>";
+    ASSERT_TRUE (location.getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.replaceWithData (elsewhereKeys.data(), elsewhereKeys.size()));
+
+    const auto target = GetParam() == SettingsLink::dangling ? missing
+                        : GetParam() == SettingsLink::loop   ? location
+                                                             : elsewhere;
+    ASSERT_TRUE (target.createSymbolicLink (location, true));
+
+    auto& shared = corvel::getSettingsFile();
+    EXPECT_EQ (shared.getFile(), juce::File());
+    EXPECT_EQ (skinIn (shared), "instrument");
+    shared.setValue (corvel::settingsKeys::skin, "instrument");
+    EXPECT_FALSE (shared.saveIfNeeded());
+
+    EXPECT_TRUE (location.isSymbolicLink());
+    EXPECT_EQ (location.getLinkedTarget(), target);
+    EXPECT_FALSE (missing.exists());
+    EXPECT_EQ (bytesOf (elsewhere), elsewhereKeys);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SettingsLinkLeftAlone,
+                          ::testing::Values (SettingsLink::dangling, SettingsLink::loop, SettingsLink::toAFileElsewhere));
 } // namespace

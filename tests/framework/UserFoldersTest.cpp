@@ -60,27 +60,35 @@ TEST_F (UserFoldersTest, ResolvesAsTheLibraryDoesForEveryFileItCanRead)
     EXPECT_EQ (UserFolders::documents(), home.documents());
 }
 
-TEST_F (UserFoldersTest, AFileThatIsNotPlainTextIsTreatedAsAbsent)
+TEST_F (UserFoldersTest, ALineThatIsNotTextNamesNothingAndTheOthersCount)
 {
     const std::string names = "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_CONFIG_HOME=\"$HOME/Config\"\n";
     const std::string files[] {
-        names + "XDG_MUSIC_DIR=\"$HOME/Fran\x80" "ais\"\n",  // one ill-formed byte anywhere
-        names + "XDG_MUSIC_DIR=\"$HOME/\xc0\x80\"\n",         // an overlong zero
-        names + std::string (1, '\0') + "\n",                  // a zero byte
-        names + std::string (UserFolders::maxUserDirsBytes, '#'),  // too large
+        names + "XDG_PUBLICSHARE_DIR=\"$HOME/\xd6" "ffentlich\"\n",   // as xdg-user-dirs writes it in a Latin-1 locale
+        "XDG_MUSIC_DIR=\"$HOME/Fran\x80" "ais\"\r\n" + names,           // before the lines that count
+        names + "XDG_MUSIC_DIR=\"$HOME/\xc0\x80\"\n",                 // an overlong zero
+        names + std::string (1, '\0') + "\n",                           // a zero byte
+        // A line that is not text names nothing, even when it starts with the key: the next one counts.
+        "XDG_DOCUMENTS_DIR=\"$HOME/My Files\xe9\"\r" + names,
     };
 
     for (const auto& file : files)
     {
         writeUserDirs (file);
-        EXPECT_EQ (UserFolders::documents(), home.documents());
-        EXPECT_EQ (UserFolders::applicationData(), home.get().getChildFile (".config"));
+        EXPECT_EQ (UserFolders::documents(), home.get().getChildFile ("Docs")) << file;
+        EXPECT_EQ (UserFolders::applicationData(), home.get().getChildFile ("Config")) << file;
     }
 
-    // The same lines in a file the check passes are read.
-    writeUserDirs (names);
-    EXPECT_EQ (UserFolders::documents(), home.get().getChildFile ("Docs"));
-    EXPECT_EQ (UserFolders::applicationData(), home.get().getChildFile ("Config"));
+    writeUserDirs ("XDG_DOCUMENTS_DIR=\"$HOME/Docs\xe9\"\n");
+    EXPECT_EQ (UserFolders::documents(), home.documents());
+}
+
+TEST_F (UserFoldersTest, AFileThatIsNotARegularFileWithinTheLimitIsTreatedAsAbsent)
+{
+    const std::string names = "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_CONFIG_HOME=\"$HOME/Config\"\n";
+    writeUserDirs (names + std::string (UserFolders::maxUserDirsBytes, '#'));
+    EXPECT_EQ (UserFolders::documents(), home.documents());
+    EXPECT_EQ (UserFolders::applicationData(), home.get().getChildFile (".config"));
 
     // A FIFO in the file's place is never opened (the library's read would wait for a writer for good).
     ASSERT_TRUE (userDirs.deleteFile());

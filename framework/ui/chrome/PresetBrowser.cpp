@@ -38,22 +38,38 @@ juce::String quoted (const juce::String& name)
     return "\"" + name + "\"";
 }
 
-/** What the browser says of the files the preset manager left out of the list; empty when there are none. A name
-    that is not text is never shown, not even guessed at: the code page it was written in cannot be known, and a
-    name read in the wrong one would not lead back to its file. */
-juce::String listingNoticeFor (int unlistedFiles)
+/** What the browser says of the files the preset manager left out of the list, or of the preset folder there is
+    not; empty when there is nothing to say. A name that is not text is never shown, not even guessed at: the code
+    page it was written in cannot be known, and a name read in the wrong one would not lead back to its file. */
+juce::String listingNoticeFor (const PresetManager& presets)
 {
-    if (unlistedFiles <= 0)
+    if (! presets.hasUserFolders())
+        return "User presets are off: this account has no home folder to keep them in. Factory presets load as usual.";
+
+    const auto& unlisted = presets.getUnlistedFiles();
+    const auto total = unlisted.total();
+
+    if (total <= 0)
         return {};
 
     const auto limit = juce::String (PresetManager::maxNameCharacters);
+    const auto one = total == 1;
+    const auto head = one ? juce::String ("1 preset file is not listed: ")
+                          : juce::String (total) + " preset files are not listed: ";
+    const auto tail = one ? " Rename it to use it." : " Rename them to use them.";
 
-    if (unlistedFiles == 1)
-        return "1 preset file is not listed: its name is not valid text or is over " + limit
-               + " characters. Rename it to use it.";
+    if (unlisted.nameTwins == 0)
+        return head + (one ? "its name is not valid text or is over " : "their names are not valid text or are over ")
+               + limit + " characters." + tail;
 
-    return juce::String (unlistedFiles) + " preset files are not listed: their names are not valid text or are over "
-           + limit + " characters. Rename them to use them.";
+    if (unlisted.unusableNames == 0)
+        return head + (one ? "another file has its name, its extension in other capitals."
+                           : "other files have their names, their extensions in other capitals.")
+               + tail;
+
+    return head + juce::String (unlisted.unusableNames) + (unlisted.unusableNames == 1 ? " name is" : " names are")
+           + " not valid text or over " + limit + " characters, " + juce::String (unlisted.nameTwins)
+           + (unlisted.nameTwins == 1 ? " repeats another's." : " repeat others'.") + tail;
 }
 
 juce::Path favouriteStar (juce::Point<float> centre)
@@ -304,7 +320,7 @@ void PresetBrowser::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void PresetBrowser::updateListingNotice()
 {
-    const auto notice = listingNoticeFor (manager().getNumUnlistedFiles());
+    const auto notice = listingNoticeFor (manager());
 
     if (notice == listingNotice)
         return;

@@ -6,6 +6,7 @@
 #include "framework/ui/look/Fonts.h"
 #include "framework/ui/look/Theme.h"
 
+#include "support/AccountWithoutHome.h"
 #include "support/DisplayLock.h"
 #include "support/GuiHarness.h"
 #include "support/TemporaryHome.h"
@@ -103,6 +104,44 @@ struct PresetBrowserTest : corvel::test::GuiTest
             if (! rows[i].isHeader && rows[i].text == name)
                 return (int) i;
         return -1;
+    }
+
+    /** The notice shows this text above the keys, whole in its two lines in every skin. */
+    void expectNotice (const juce::String& text, const juce::Rectangle<int>& fullList)
+    {
+        EXPECT_EQ (browser->getListingNotice(), text);
+        const auto area = browser->getListingNoticeArea();
+        const auto list = browser->getList().getBounds();
+        EXPECT_EQ (list.getBottom() + 8, area.getY());
+        EXPECT_EQ (area.getBottom() + 8, browser->getDefaultKey().getY());
+        EXPECT_EQ (list.getHeight(), fullList.getHeight() - area.getHeight() - 8);
+
+        // The whole text fits its two lines in every skin: nothing is cut off.
+        for (const auto skin : { corvel::Skin::instrument, corvel::Skin::studio, corvel::Skin::mirel })
+        {
+            corvel::Accent accent;
+            corvel::applySkin (skin, accent);
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (corvel::textFont (11.5f, 0), text, 0.0f, 0.0f, (float) area.getWidth(),
+                                  (float) area.getHeight(), juce::Justification::centredLeft, 2, 0.9f);
+            juce::String shown;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                shown += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            // A ligature ("fi", "ff", "tt") is one glyph that reports its first letter.
+            const auto comparable = [] (const juce::String& t)
+            {
+                return t.removeCharacters (" ").replace ("fi", "f").replace ("ff", "f").replace ("tt", "t");
+            };
+            EXPECT_EQ (comparable (shown), comparable (text)) << (int) skin;
+        }
+
+        // Drawn there: the panel's fill alone would be one colour.
+        const auto image = corvel::test::paintToImage (*browser);
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        EXPECT_GT (colours.size(), 4u);
     }
 
     void type (const juce::String& text)
@@ -747,62 +786,61 @@ TEST_F (PresetBrowserTest, FilesLeftOutOfTheListAreNoticedAboveTheKeys)
     ::close (handle);
     writePreset (juce::String::repeatedString ("x", corvel::PresetManager::maxNameCharacters + 1), "<SNAPSHOT/>");
 
-    const auto expectNotice = [&] (const juce::String& text)
-    {
-        EXPECT_EQ (browser->getListingNotice(), text);
-        const auto area = browser->getListingNoticeArea();
-        const auto list = browser->getList().getBounds();
-        EXPECT_EQ (list.getBottom() + 8, area.getY());
-        EXPECT_EQ (area.getBottom() + 8, browser->getDefaultKey().getY());
-        EXPECT_EQ (list.getHeight(), fullList.getHeight() - area.getHeight() - 8);
-
-        // The whole text fits its two lines in every skin: nothing is cut off.
-        for (const auto skin : { corvel::Skin::instrument, corvel::Skin::studio, corvel::Skin::mirel })
-        {
-            corvel::Accent accent;
-            corvel::applySkin (skin, accent);
-            juce::GlyphArrangement glyphs;
-            glyphs.addFittedText (corvel::textFont (11.5f, 0), text, 0.0f, 0.0f, (float) area.getWidth(),
-                                  (float) area.getHeight(), juce::Justification::centredLeft, 2, 0.9f);
-            juce::String shown;
-            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-                shown += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-            // An "fi" ligature is one glyph that reports the "f".
-            const auto comparable = [] (const juce::String& t) { return t.removeCharacters (" ").replace ("fi", "f"); };
-            EXPECT_EQ (comparable (shown), comparable (text)) << (int) skin;
-        }
-
-        // Drawn there: the panel's fill alone would be one colour.
-        const auto image = corvel::test::paintToImage (*browser);
-        std::set<juce::uint32> colours;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        EXPECT_GT (colours.size(), 4u);
-    };
-
     browser.reset();
     open();
     EXPECT_EQ (indexOf (juce::String::repeatedString ("x", corvel::PresetManager::maxNameCharacters + 1)), -1);
     expectNotice ("2 preset files are not listed: their names are not valid text or are over 128 characters. "
-                  "Rename them to use them.");
+                  "Rename them to use them.", fullList);
 
     ASSERT_EQ (::unlink (latin1.c_str()), 0);
     manager().rescan();
     corvel::test::pumpPendingMessages();
     expectNotice ("1 preset file is not listed: its name is not valid text or is over 128 characters. "
-                  "Rename it to use it.");
+                  "Rename it to use it.", fullList);
+
+    // A second file of a listed preset's name, its extension in other letters.
+    ASSERT_TRUE (presets.getChildFile ("Deep Bass.CORVELPRESET").replaceWithText ("<SNAPSHOT/>"));
+    manager().rescan();
+    corvel::test::pumpPendingMessages();
+    expectNotice ("2 preset files are not listed: 1 name is not valid text or over 128 characters, 1 repeats another's. "
+                  "Rename them to use them.", fullList);
 
     // Renamed to a name that fits, the preset is listed and the notice gives its room back to the list.
     ASSERT_TRUE (presets.getChildFile (juce::String::repeatedString ("x", 129) + ".corvelpreset")
                      .moveFileTo (presets.getChildFile ("Renamed.corvelpreset")));
     manager().rescan();
     corvel::test::pumpPendingMessages();
+    EXPECT_NE (rowOf ("Renamed"), -1);
+    expectNotice ("1 preset file is not listed: another file has its name, its extension in other capitals. "
+                  "Rename it to use it.", fullList);
+
+    ASSERT_TRUE (presets.getChildFile ("Deep Bass.CORVELPRESET").deleteFile());
+    manager().rescan();
+    corvel::test::pumpPendingMessages();
     EXPECT_EQ (browser->getListingNotice(), "");
     EXPECT_TRUE (browser->getListingNoticeArea().isEmpty());
     EXPECT_EQ (browser->getList().getBounds(), fullList);
-    EXPECT_NE (rowOf ("Renamed"), -1);
 
+    corvel::Accent accent;
+    corvel::applySkin (corvel::Skin::studio, accent);
+}
+
+TEST_F (PresetBrowserTest, WithoutAHomeTheBrowserSaysWhyThereAreNoUserPresets)
+{
+    const auto fullList = browser->getList().getBounds();
+    browser.reset();
+    processor.reset();
+
+    const corvel::test::AccountWithoutHome account;
+    processor = std::make_unique<TestProduct>();
+    open();
+
+    EXPECT_EQ (manager().getNumEntries(), 2); // the factory pair alone
+    expectNotice ("User presets are off: this account has no home folder to keep them in. Factory presets load as usual.",
+                  fullList);
+
+    browser.reset();
+    processor.reset();
     corvel::Accent accent;
     corvel::applySkin (corvel::Skin::studio, accent);
 }
