@@ -14,7 +14,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libvorbis-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool x11-utils
-    debian-archive-keyring gpgv
+    debian-archive-keyring gpgv clang-14 libclang-rt-14-dev
 )
 
 log() { echo "setup: $*" >&2; }
