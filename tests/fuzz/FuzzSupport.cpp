@@ -21,7 +21,7 @@ void removeTemporaryHome()
 }
 } // namespace
 
-juce::File useTemporaryHome()
+void useTemporaryHome()
 {
     // Every input is written to a file and read back: in memory where the system has a folder there.
     const juce::File memoryFolder ("/dev/shm");
@@ -36,7 +36,6 @@ juce::File useTemporaryHome()
     ::setenv ("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     std::atexit (removeTemporaryHome);
-    return temporaryHome;
 }
 
 void writeInput (const juce::File& file, const std::uint8_t* data, std::size_t size)

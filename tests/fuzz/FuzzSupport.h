@@ -10,7 +10,7 @@ namespace corvel::fuzz
 /** Gives the process a fresh, empty home folder of its own (HOME), removed again at exit, so the
     readers find the user's folders there and no file of the user's is read or touched. Call it once,
     before the first use of a user folder. */
-juce::File useTemporaryHome();
+void useTemporaryHome();
 
 /** Replaces the file's content with the input, creating its folders. */
 void writeInput (const juce::File& file, const std::uint8_t* data, std::size_t size);
