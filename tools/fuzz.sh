@@ -40,7 +40,7 @@ echo "fuzz: replaying the committed corpora" >&2
 
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-# -max_len stays far below the readers' size limits, where every input is refused unread.
+# Inputs of up to 64 KiB: the readers refuse anything past their limits (1 MiB) unread.
 fuzzTarget()
 {
     local target="$1"
