@@ -160,8 +160,15 @@ TEST (TextLines, AFirstLineThatStartsLikeAByteOrderMarkReadsBackAsItWas)
         ASSERT_EQ (lines.size(), 3u) << start;
         lines.erase (lines.begin());
 
+        // Compared by text and by what a second rewrite writes (the library's comparison of two empty blocks of
+        // kept bytes passes a null pointer to memcmp).
         const auto written = corvel::encodeTextLines (lines, "\r\n");
-        EXPECT_EQ (corvel::decodeTextLines (written.getData(), written.getSize()), lines) << start;
+        const auto reread = corvel::decodeTextLines (written.getData(), written.getSize());
+        EXPECT_EQ (joined (reread), joined (lines)) << start;
+        const auto rewritten = corvel::encodeTextLines (reread, "\r\n");
+        EXPECT_EQ (std::string (static_cast<const char*> (rewritten.getData()), rewritten.getSize()),
+                   std::string (static_cast<const char*> (written.getData()), written.getSize()))
+            << start;
     }
 }
 } // namespace
