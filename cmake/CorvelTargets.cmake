@@ -26,14 +26,7 @@ set(CORVEL_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
-# Warnings for our own code (framework, plug-in, tests, test product, test host, benchmarks), and
-# errors: a warning in our code stops the build. JUCE's module sources are compiled without them.
-set(CORVEL_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wsign-conversion
-    -Wunused -Woverloaded-virtual -Wpedantic -Werror)
-
-function(corvel_warnings target)
-    target_compile_options(${target} PRIVATE ${CORVEL_WARNING_FLAGS})
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/CorvelWarnings.cmake")
 
 function(corvel_sources out_var)
     set(result)

@@ -3,6 +3,7 @@
 #include "framework/Utf8Text.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace corvel
 {
@@ -122,6 +123,23 @@ std::vector<TextLine> decodeUtf16 (const unsigned char* bytes, size_t size, bool
                  });
     return lines;
 }
+
+constexpr std::string_view utf8ByteOrderMark { "\xef\xbb\xbf" };
+
+/** Whether decodeTextLines reads the start of these bytes as a byte-order mark. */
+bool startsWithByteOrderMark (std::string_view bytes) noexcept
+{
+    return bytes.starts_with ("\xff\xfe") || bytes.starts_with ("\xfe\xff") || bytes.starts_with (utf8ByteOrderMark);
+}
+
+/** What encodeTextLines writes of a line: its kept bytes, else its text as UTF-8. */
+std::string_view bytesOf (const TextLine& line) noexcept
+{
+    if (line.keptBytes.getSize() > 0)
+        return { static_cast<const char*> (line.keptBytes.getData()), line.keptBytes.getSize() };
+
+    return { line.text.toRawUTF8(), line.text.getNumBytesAsUTF8() };
+}
 } // namespace
 
 std::vector<TextLine> decodeTextLines (const void* data, size_t size)
@@ -147,13 +165,15 @@ juce::MemoryBlock encodeTextLines (const std::vector<TextLine>& lines, const cha
 {
     juce::MemoryOutputStream out;
 
+    // A first line beginning with what decodeTextLines takes for a byte-order mark would read back without it,
+    // or the whole file in another encoding. Behind a mark of UTF-8 it reads back as the line it was.
+    if (! lines.empty() && startsWithByteOrderMark (bytesOf (lines.front())))
+        out.write (utf8ByteOrderMark.data(), utf8ByteOrderMark.size());
+
     for (const auto& line : lines)
     {
-        if (line.keptBytes.getSize() > 0)
-            out.write (line.keptBytes.getData(), line.keptBytes.getSize());
-        else
-            out.write (line.text.toRawUTF8(), line.text.getNumBytesAsUTF8());
-
+        const auto bytes = bytesOf (line);
+        out.write (bytes.data(), bytes.size());
         out.write (lineEnd, std::strlen (lineEnd));
     }
 

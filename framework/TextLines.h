@@ -34,6 +34,7 @@ struct TextLine
 std::vector<TextLine> decodeTextLines (const void* data, size_t size);
 
 /** The lines as UTF-8 without a byte-order mark, each one followed by `lineEnd`; a line read with kept bytes is
-    written as those bytes. */
+    written as those bytes. Only when the first line itself begins with bytes that decodeTextLines takes for a
+    byte-order mark does a UTF-8 mark go first, so that the lines read back as they were. */
 juce::MemoryBlock encodeTextLines (const std::vector<TextLine>& lines, const char* lineEnd);
 } // namespace corvel

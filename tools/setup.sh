@@ -16,7 +16,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libvorbis-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox xdotool x11-utils
-    debian-archive-keyring gpgv patch
+    debian-archive-keyring gpgv patch clang-14 libclang-rt-14-dev
 )
 
 log() { echo "setup: $*" >&2; }

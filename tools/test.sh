@@ -3,7 +3,7 @@
 # Debug build with the address and undefined-behaviour sanitizers (build-asan/), in which JUCE's
 # assertions and leak detector are live and a failed assertion fails its test. Windows open under
 # Xvfb with a small window manager, because JUCE's X11 code needs one to answer its atom requests.
-# Extra arguments go to both CTest runs (for example -R Preset).
+# Extra arguments go to both CTest runs (for example -R Preset). Then the readers' fuzz targets run.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 releaseDir="${KESTRIN_BUILD_DIR:-$repo/build}"
@@ -29,3 +29,10 @@ buildDir="$(KESTRIN_SANITIZE=1 "$repo/tools/build.sh" "$sanitizerDir" | tail -n 
 export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" LSAN_OPTIONS="suppressions=$repo/tools/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tools/sanitizers/ubsan.supp"
 ( cd "$buildDir" && ctest --output-on-failure -j "$jobs" "$@" )
+
+# The readers' fuzz targets (tools/fuzz.sh): each replays its corpus and is then fuzzed for about a
+# minute. KESTRIN_FUZZ=0 leaves them out, for a quick run by hand.
+if [ "${KESTRIN_FUZZ:-1}" != 0 ]; then
+    echo "test: the readers' fuzz targets" >&2
+    "$repo/tools/fuzz.sh" "${KESTRIN_FUZZ_BUILD_DIR:-$repo/build-fuzz}"
+fi

@@ -114,6 +114,8 @@ TEST (TextLines, OnlyLinesThatComeBackAsTheirOwnBytesSaySo)
         { "UTF-16 BE", std::string ("\xfe\xff\0F\0:\0L", 8), "n" },
         { "Latin-1 that starts like a UTF-16 mark", "\xff\xfe" "F:Loud\r\nU:Gone\r\n", "n" },
         { "UTF-32 LE", std::string ("\xff\xfe\0\0F\0\0\0\r\0\0\0\n\0\0\0", 16), "nnn" },
+        { "a UTF-8 mark before Latin-1 that starts like a UTF-16 mark", "\xef\xbb\xbf\xff\xfeU:Loud\r\n", "y" },
+        { "a UTF-8 mark before a line that starts with one", "\xef\xbb\xbf\xef\xbb\xbfU:Loud\r\nU:x\r\n", "yy" },
     };
 
     for (const auto& c : cases)
@@ -141,6 +143,32 @@ TEST (TextLines, OnlyLinesThatComeBackAsTheirOwnBytesSaySo)
             const auto written = corvel::encodeTextLines (lines, "\r\n");
             EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), c.bytes) << c.what;
         }
+    }
+}
+
+// The favourites file leaves its blank lines out, so the first line written may be one that followed a blank line
+// when read, and begin with what reads as a byte-order mark: it must read back as the same line.
+TEST (TextLines, AFirstLineThatStartsLikeAByteOrderMarkReadsBackAsItWas)
+{
+    const std::string startsLikeMarks[] { "\xff\xfeU:Loud", "\xfe\xffU:Loud", "\xef\xbb\xbfU:Loud",
+                                          "\xef\xbb\xbf\xff" };
+
+    for (const auto& start : startsLikeMarks)
+    {
+        const auto bytes = "\r\n" + start + "\r\nU:Next\r\n";
+        auto lines = corvel::decodeTextLines (bytes.data(), bytes.size());
+        ASSERT_EQ (lines.size(), 3u) << start;
+        lines.erase (lines.begin());
+
+        // Compared by text and by what a second rewrite writes (the library's comparison of two empty blocks of
+        // kept bytes passes a null pointer to memcmp).
+        const auto written = corvel::encodeTextLines (lines, "\r\n");
+        const auto reread = corvel::decodeTextLines (written.getData(), written.getSize());
+        EXPECT_EQ (joined (reread), joined (lines)) << start;
+        const auto rewritten = corvel::encodeTextLines (reread, "\r\n");
+        EXPECT_EQ (std::string (static_cast<const char*> (rewritten.getData()), rewritten.getSize()),
+                   std::string (static_cast<const char*> (written.getData()), written.getSize()))
+            << start;
     }
 }
 } // namespace
