@@ -201,8 +201,8 @@ void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int
     // Bypass moved by anyone but the compare itself (the host's automation on the audio thread, its
     // bypass switch, a plain click, a restored state) ends a compare and keeps the new bypass. The
     // compare moves it only on the message thread, so elsewhere the flag is not even read.
-    if (parameterIndex == bypassIndex && bypassCompareActive.load() && ! (onMessageThread && bypassSetByCompare))
-        releaseCompareHolds();
+    if (parameterIndex == bypassIndex && ! (onMessageThread && bypassSetByCompare))
+        releaseCompareHolds (false);
 
     if (! onMessageThread)
         return;

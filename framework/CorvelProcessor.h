@@ -2,6 +2,7 @@
 
 #include "framework/ABCompare.h"
 #include "framework/AnalyzerFifo.h"
+#include "framework/BypassCompareState.h"
 #include "framework/CorvelIds.h"
 #include "framework/DryDelayLine.h"
 #include "framework/FactoryPreset.h"
@@ -86,8 +87,9 @@ public:
         the dry side: bypass on, level match forced on, delta held off, and the processed signal
         still computed unheard so the match keeps measuring. Each further one flips between the dry
         signal and the processed signal at the dry signal's loudness. The flips are listening, not
-        edits: they never enter the undo history. Message thread; returns true when the dry side is
-        heard now.
+        edits: they never enter the undo history. While another thread is still ending the last
+        compare, the click starts nothing. Message thread; returns true when the dry side is heard
+        now.
     */
     bool flipBypassCompare();
 
@@ -99,10 +101,12 @@ public:
     */
     void endBypassCompare();
 
-    bool isBypassCompareActive() const noexcept { return bypassCompareActive.load(); }
+    /** True from a compare's start until its ending has given back all it held. Any thread. */
+    bool isBypassCompareActive() const noexcept { return compare.phase() != BypassCompareState::Phase::idle; }
 
     /** The editor's undo and redo: a running compare ends first, so the history steps through the
-        user's own edits from the settings the user had. Message thread. */
+        user's own edits from the settings the user had, and each takes back or redoes exactly one
+        of them. Message thread. */
     void undo();
     void redo();
 
@@ -178,13 +182,10 @@ public:
     std::atomic<bool> levelMatchEnabled { false };
 
 private:
-    /** While set, bypassed blocks still run the product, unheard, for the level match. Set by the
-        message thread; cleared by whichever thread ends the compare (releaseCompareHolds). */
-    std::atomic<bool> bypassCompareActive { false };
-    // What the compare holds, as the user had it before; written before the compare is marked
-    // active, read by whichever thread ends it.
-    std::atomic<bool> savedLevelMatch { false }, savedDelta { false };
-    bool savedBypass = false;        // message thread
+    /** While a compare is active, bypassed blocks still run the product, unheard, for the level
+        match; the state also holds the user's own bypass, match and delta for the ending and for a
+        state saved meanwhile. */
+    BypassCompareState compare;
     bool bypassSetByCompare = false; // message thread: the compare itself is moving "bypass" now
     int bypassIndex = -1;
 
@@ -247,14 +248,15 @@ private:
     void applyDeclick (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void rememberBlockEnd (const juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void setBypassByCompare (bool on);
-    bool releaseCompareHolds() noexcept;
+    void releaseCompareHolds (bool moveBypassBack);
+    void bringStateTreeUpToDate();
 
     /** A preset load, the default or init load or an A/B switch begins (ScopedUndoTransaction). */
     void settingsReplacementBegins() { endBypassCompare(); }
 
     /** A host state is about to replace every setting, bypass included: a compare ends without
         moving bypass, which the state sets. Any thread; lock-free. */
-    void stateRestoreBegins() noexcept { releaseCompareHolds(); }
+    void stateRestoreBegins() { releaseCompareHolds (false); }
 
     // Gestures from the message thread become undo transactions; see the .cpp.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;

@@ -195,7 +195,7 @@ try
 
     // During a compare the bypassed side keeps the product running, unheard, so the level match
     // measures on and the processed side returns matched and without a latency mute.
-    if (wetGain.isSmoothing() || wetGain.getTargetValue() != 0.0f || bypassCompareActive.load())
+    if (wetGain.isSmoothing() || wetGain.getTargetValue() != 0.0f || isBypassCompareActive())
         processActive (main, sidechain, numCh, numSamples, bypassed);
     else
         processBypassed (main, numCh);

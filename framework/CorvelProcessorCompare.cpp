@@ -9,52 +9,81 @@ namespace corvel
 {
 bool CorvelProcessor::flipBypassCompare()
 {
-    if (! bypassCompareActive.load())
+    switch (compare.phase())
     {
-        savedBypass = isBypassed();
-        savedLevelMatch.store (levelMatchEnabled.load());
-        savedDelta.store (deltaEnabled.load());
-        levelMatchEnabled.exchange (true);
-        // Delta would turn the two sides into silence and the difference signal.
-        deltaEnabled.exchange (false);
-        bypassCompareActive.store (true);
-        setBypassByCompare (true);
-        return true;
+        case BypassCompareState::Phase::running:
+        {
+            const auto toDry = ! isBypassed();
+            setBypassByCompare (toDry);
+            return toDry;
+        }
+
+        case BypassCompareState::Phase::ending:
+            // Another thread is giving back what the last compare held; a start now would take the
+            // flags that compare still forces for the user's own.
+            return isBypassed();
+
+        case BypassCompareState::Phase::idle:
+            break;
     }
 
-    const auto toDry = ! isBypassed();
-    setBypassByCompare (toDry);
-    return toDry;
+    // Idle lasts until the start below, so these are the user's own settings. They are forced
+    // before the compare runs, since from then on any thread may end it and give them back.
+    const BypassCompareState::Held held { isBypassed(), levelMatchEnabled.load(), deltaEnabled.load() };
+    levelMatchEnabled.exchange (true);
+    // Delta would turn the two sides into silence and the difference signal.
+    deltaEnabled.exchange (false);
+    compare.start (held);
+    setBypassByCompare (true);
+    return true;
 }
 
 void CorvelProcessor::endBypassCompare()
 {
-    // Off the message thread only the holds are released; the bypass parameter is the message
+    // Off the message thread only the flags are given back; the bypass parameter is the message
     // thread's to move.
-    if (releaseCompareHolds() && juce::MessageManager::existsAndIsCurrentThread() && isBypassed() != savedBypass)
-        setBypassByCompare (savedBypass);
+    releaseCompareHolds (juce::MessageManager::existsAndIsCurrentThread());
 }
 
-bool CorvelProcessor::releaseCompareHolds() noexcept
+void CorvelProcessor::releaseCompareHolds (bool moveBypassBack)
 {
-    if (! bypassCompareActive.exchange (false))
-        return false;
+    const auto held = compare.beginEnding();
 
-    levelMatchEnabled.exchange (savedLevelMatch.load());
-    deltaEnabled.exchange (savedDelta.load());
-    return true;
+    if (! held.has_value())
+        return;
+
+    // Bypass goes back before the compare is over, so a state saved meanwhile never reads a flip as
+    // the user's bypass.
+    if (moveBypassBack && isBypassed() != held->bypass)
+        setBypassByCompare (held->bypass);
+
+    levelMatchEnabled.exchange (held->levelMatch);
+    deltaEnabled.exchange (held->delta);
+    compare.finishEnding();
 }
 
 void CorvelProcessor::undo()
 {
     endBypassCompare();
+    bringStateTreeUpToDate();
     undoManager.undo();
 }
 
 void CorvelProcessor::redo()
 {
     endBypassCompare();
+    bringStateTreeUpToDate();
     undoManager.redo();
+}
+
+// The library copies parameter values into the state tree on a timer. An undo step sets the tree
+// back to the value it held before the edit; while the tree still holds a value that changed
+// outside the history (the compare's flip, or the compare's ending a moment ago) and equals that
+// one, the set changes nothing and the step is used up without a sound. Brought up to date first,
+// every step takes back or redoes exactly the user's edit.
+void CorvelProcessor::bringStateTreeUpToDate()
+{
+    parameters.copyState();
 }
 
 // Inside a gesture, so the host hears of it as of any other switch of bypass; the gesture listener

@@ -150,6 +150,11 @@ try
     auto saved = rebuiltState (parameters.copyState(), getParameters());
     autoRelease::writeInto (parameters, saved);
 
+    // A compare's flips are listening, not a setting: the project keeps the bypass the user set,
+    // which a reopened project could not otherwise undo.
+    if (auto bypass = saved.getChildWithProperty (ids::id, ids::bypass); bypass.isValid())
+        bypass.setProperty (ids::value, compare.usersBypass ([this] { return isBypassed(); }) ? 1.0 : 0.0, nullptr);
+
     saved.appendChild (abCompare.createStateNode(), nullptr);
     saved.setProperty (ids::stateVersion, currentStateVersion, nullptr);
     saved.setProperty (ids::savedBy, ids::writerVersion, nullptr);

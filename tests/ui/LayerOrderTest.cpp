@@ -1,10 +1,12 @@
 // The folders of framework/ui build on one another in one direction, and their tests keep to the same order:
-// a file may include its own folder and the folders below it, never one above. Checked on the includes as they
-// are written, so a back edge fails here before it can settle in.
+// a file may include its own folder and the folders below it, never one above. Checked on the includes as the
+// preprocessor reads them, in every file of the folders whatever its extension, so a back edge fails here before
+// it can settle in, and an include the check cannot follow fails too.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +39,8 @@ struct Place
         uiFolder,           // framework/ui/<folder>/ and tests/ui/<folder>/
         processorFramework, // files directly in framework/, below every ui folder
         product,            // plugin/, which nothing of the framework may know
-        unplaced            // fixtures and support files: they stand where what they include stands
+        unplaced,           // fixtures and support files: they stand where what they include stands
+        unreadable          // an include naming no header as written (a macro): where it leads is not known
     };
 
     Kind kind;
@@ -73,31 +76,193 @@ std::string describe (const Place& place)
         case Place::Kind::uiFolder:           return "the " + place.folder + " layer";
         case Place::Kind::processorFramework: return "the processor framework";
         case Place::Kind::product:            return "the product (plugin/)";
+        case Place::Kind::unreadable:         return "an include naming no header as written";
         case Place::Kind::unplaced:           break;
     }
 
     return "nothing";
 }
 
-/** One include line, as written. */
+/** A line as the preprocessor reads its directives, with the number of the line it begins on. */
+struct SourceLine
+{
+    int number;
+    std::string text;
+};
+
+bool isIdentifierCharacter (char c)
+{
+    return std::isalnum ((unsigned char) c) != 0 || c == '_';
+}
+
+/** Whether a quote after this text opens a raw string literal: an R, or u8R, uR, UR, LR, beginning a token. */
+bool opensRawString (const std::string& before)
+{
+    for (const std::string prefix : { "R", "u8R", "uR", "UR", "LR" })
+        if (before.ends_with (prefix))
+            if (const auto start = before.size() - prefix.size();
+                start == 0 || ! isIdentifierCharacter (before[start - 1]))
+                return true;
+
+    return false;
+}
+
+/** Whether an apostrophe after this text separates digits (1'000) rather than opening a character literal. */
+bool separatesDigits (const std::string& before)
+{
+    auto start = before.size();
+
+    while (start > 0
+           && (isIdentifierCharacter (before[start - 1]) || before[start - 1] == '\'' || before[start - 1] == '.'))
+        --start;
+
+    return start < before.size() && std::isdigit ((unsigned char) before[start]) != 0;
+}
+
+/** The file's lines as the preprocessor sees its directives: a backslash at a line's end joins the next line to
+    it, a comment is a space, and the inside of a raw string literal (which may span lines) is blank. */
+std::vector<SourceLine> logicalLines (const std::string& source)
+{
+    enum class In
+    {
+        code,
+        lineComment,
+        blockComment,
+        quoted, // a string or character literal; one left open ends with its line
+        rawString
+    };
+
+    std::vector<SourceLine> lines;
+    int physical = 1;
+    SourceLine current { physical, {} };
+    auto in = In::code;
+    char quote = 0;
+    std::string rawEnd;
+
+    const auto next = [&source] (size_t i)
+    {
+        return i + 1 < source.size() ? source[i + 1] : '\0';
+    };
+
+    for (size_t i = 0; i < source.size(); ++i)
+    {
+        const auto c = source[i];
+
+        if (c == '\\' && (next (i) == '\n' || (next (i) == '\r' && next (i + 1) == '\n')))
+        {
+            i += next (i) == '\r' ? 2u : 1u;
+            ++physical;
+            continue;
+        }
+
+        if (c == '\n')
+        {
+            lines.push_back (current);
+            current = { ++physical, {} };
+
+            if (in == In::lineComment || in == In::quoted)
+                in = In::code;
+
+            continue;
+        }
+
+        switch (in)
+        {
+            case In::code:
+                if (c == '/' && (next (i) == '/' || next (i) == '*'))
+                {
+                    in = next (i) == '/' ? In::lineComment : In::blockComment;
+                    current.text += ' ';
+                    ++i;
+                }
+                else if (c == '"' && opensRawString (current.text))
+                {
+                    const auto open = source.find ('(', i);
+                    rawEnd = ")" + source.substr (i + 1, open == std::string::npos ? 0 : open - i - 1) + "\"";
+                    in = In::rawString;
+                    i = open == std::string::npos ? source.size() : open;
+                }
+                else
+                {
+                    if (c == '"' || (c == '\'' && ! separatesDigits (current.text)))
+                    {
+                        in = In::quoted;
+                        quote = c;
+                    }
+
+                    current.text += c;
+                }
+                break;
+
+            case In::lineComment:
+                break;
+
+            case In::blockComment:
+                if (c == '*' && next (i) == '/')
+                {
+                    in = In::code;
+                    ++i;
+                }
+                break;
+
+            case In::quoted:
+                current.text += c;
+
+                if (c == '\\' && next (i) != '\n')
+                    current.text += source[++i];
+                else if (c == quote)
+                    in = In::code;
+                break;
+
+            case In::rawString:
+                if (source.compare (i, rawEnd.size(), rawEnd) == 0)
+                {
+                    in = In::code;
+                    i += rawEnd.size() - 1;
+                }
+                break;
+        }
+    }
+
+    lines.push_back (current);
+    return lines;
+}
+
+/** One include directive; the target is empty when it names no header as written (a macro). */
 struct Include
 {
     int line;
     std::string target;
+    std::string written;
 };
 
 std::vector<Include> includesOf (const fs::path& file)
 {
-    static const std::regex includeLine (R"(^\s*#\s*include\s*["<]([^">]+)[">])");
-    std::vector<Include> found;
-    std::ifstream in (file);
-    std::string text;
+    static const std::regex directive (R"(^\s*#\s*include(?:_next)?(?![A-Za-z0-9_])\s*(.*?)\s*$)");
+    static const std::regex headerName (R"re(^(?:"([^"]+)"|<([^>]+)>))re");
 
-    for (int line = 1; std::getline (in, text); ++line)
-        if (std::smatch m; std::regex_search (text, m, includeLine))
-            found.push_back ({ line, m[1].str() });
+    std::ifstream in (file, std::ios::binary);
+    const std::string source { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    std::vector<Include> found;
+
+    for (const auto& line : logicalLines (source))
+    {
+        if (std::smatch d; std::regex_search (line.text, d, directive))
+        {
+            const auto written = d[1].str();
+            std::smatch h;
+            const auto target = std::regex_search (written, h, headerName) ? (h[1].matched ? h[1] : h[2]).str() : "";
+            found.push_back ({ line.number, target, written });
+        }
+    }
 
     return found;
+}
+
+/** Build lists are no C++ and have # comments that may begin with "include". */
+bool isBuildList (const fs::path& p)
+{
+    return p.filename() == "CMakeLists.txt" || p.extension() == ".cmake";
 }
 
 /** The checker: every file of the layered folders against the order, the fixtures they include followed through. */
@@ -134,13 +299,13 @@ public:
                 }
 
                 for (const auto& file : fs::recursive_directory_iterator (entry.path()))
-                    if (isSource (file.path()))
+                    if (file.is_regular_file() && ! isBuildList (file.path()))
                         checkFile (file.path(), findings);
             }
         }
 
         for (const auto& entry : fs::directory_iterator (root / "framework"))
-            if (entry.is_regular_file() && isSource (entry.path()))
+            if (entry.is_regular_file() && ! isBuildList (entry.path()))
                 checkFile (entry.path(), findings);
 
         return findings;
@@ -157,8 +322,6 @@ private:
         std::string via;
     };
 
-    static bool isSource (const fs::path& p) { return p.extension() == ".h" || p.extension() == ".cpp"; }
-
     fs::path relative (const fs::path& p) const { return p.lexically_normal().lexically_relative (root); }
 
     /** The repository file an include names: from the root, beside the including file, or from tests/ (the test
@@ -172,6 +335,26 @@ private:
         return std::nullopt;
     }
 
+    /** Where one include of `file` leads: the place of the file it names, or through an unplaced file everything
+        that file reaches. Nothing for the library's and the system's headers. */
+    std::vector<Reached> leadsTo (const fs::path& file, const Include& include, std::set<fs::path>& visited)
+    {
+        if (include.target.empty())
+            return { { { Place::Kind::unreadable, {} }, {} } };
+
+        const auto target = resolve (file, include.target);
+
+        if (! target)
+            return {};
+
+        if (const auto place = placeOf (relative (*target)); place.kind != Place::Kind::unplaced)
+            return { { place, {} } };
+
+        std::vector<Reached> further;
+        reach (*target, visited, further);
+        return further;
+    }
+
     /** Everything layered that a file's includes reach, passing through unplaced files. */
     void reach (const fs::path& file, std::set<fs::path>& visited, std::vector<Reached>& out)
     {
@@ -180,26 +363,10 @@ private:
 
         for (const auto& include : includesOf (file))
         {
-            const auto target = resolve (file, include.target);
+            const auto here = relative (file).string() + ":" + std::to_string (include.line) + " " + include.written;
 
-            if (! target)
-                continue;
-
-            const auto place = placeOf (relative (*target));
-            const auto here = relative (file).string() + ":" + std::to_string (include.line);
-
-            if (place.kind == Place::Kind::unplaced)
-            {
-                std::vector<Reached> further;
-                reach (*target, visited, further);
-
-                for (auto& r : further)
-                    out.push_back ({ r.place, here + " " + include.target + (r.via.empty() ? "" : ", " + r.via) });
-            }
-            else
-            {
-                out.push_back ({ place, here + " " + include.target });
-            }
+            for (auto& r : leadsTo (file, include, visited))
+                out.push_back ({ r.place, here + (r.via.empty() ? "" : ", " + r.via) });
         }
     }
 
@@ -208,7 +375,7 @@ private:
         if (reached.kind == Place::Kind::processorFramework)
             return true;
 
-        if (reached.kind == Place::Kind::product)
+        if (reached.kind == Place::Kind::product || reached.kind == Place::Kind::unreadable)
             return false;
 
         if (own.kind == Place::Kind::processorFramework)
@@ -225,32 +392,17 @@ private:
         for (const auto& include : includesOf (file))
         {
             ++read;
-            const auto target = resolve (file, include.target);
-
-            if (! target)
-                continue;
-
             const auto location = relative (file).string() + ":" + std::to_string (include.line);
-            const auto place = placeOf (relative (*target));
-            std::vector<Reached> reached;
+            std::set<fs::path> visited;
 
-            if (place.kind == Place::Kind::unplaced)
-            {
-                std::set<fs::path> visited;
-                reach (*target, visited, reached);
-            }
-            else
-            {
-                reached.push_back ({ place, {} });
-            }
-
-            for (const auto& r : reached)
+            for (const auto& r : leadsTo (file, include, visited))
                 if (! allowed (own, r.place))
                 {
-                    findings.push_back (location + ": " + describe (own) + " includes \"" + include.target + "\""
-                                        + (r.via.empty() ? "" : ", which reaches " + describe (r.place) + " through "
-                                                                    + r.via)
-                                        + ", above it in the order");
+                    const auto unreadable = r.place.kind == Place::Kind::unreadable;
+                    findings.push_back (
+                        location + ": " + describe (own) + " includes " + include.written
+                        + (r.via.empty() ? "" : ", which reaches " + describe (r.place) + " through " + r.via)
+                        + (unreadable ? ", which the order cannot follow" : ", above it in the order"));
                     break; // one finding per line is enough to find it
                 }
         }
@@ -321,6 +473,21 @@ TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
         { "tests/ui/surfaces/PlatesTest.cpp", "#include \"framework/ui/surfaces/Plates.h\"\n\n#include \"tests/ui/EditorFixture.h\"\n" },
         { "tests/ui/surfaces/Reference.h", "#pragma once\n#include \"../EditorFixture.h\"\n#include \"Local.h\"\n" },
         { "tests/ui/surfaces/Local.h", "#pragma once\n#include \"framework/ui/chrome/Editor.h\"\n" },
+        // Includes the compiler follows, in files of any name and written in any form it reads.
+        { "framework/ui/look/Colours.inl", "#include \"framework/ui/controls/Knob.h\"\n" },
+        { "framework/ui/look/Paths.hpp", "/* the editor's */ # /* own */ include \"framework/ui/chrome/Editor.h\"\n" },
+        { "framework/ui/look/Where.h", "#define WHERE \"framework/Params.h\"\n#include WHERE\n" },
+        { "framework/ui/surfaces/Joined.h", "#pragma once\n#inc\\\nlude \"framework/ui/controls/Knob.h\"\n" },
+        { "tests/support/Indirect.h", "#pragma once\n#include HARNESS_HEADER\n" },
+        { "tests/ui/look/IndirectTest.cpp", "#include \"support/Indirect.h\"\n" },
+        // And none where a comment, a string or a number hides what looks like one.
+        { "framework/ui/surfaces/Quiet.cpp",
+          "// #include \"framework/ui/chrome/Editor.h\"\n"
+          "/* a note\n#include \"framework/ui/chrome/Editor.h\"\n*/\n"
+          "const char* text = R\"x(\n#include \"framework/ui/chrome/Editor.h\"\n)x\";\n"
+          "const char* quote = \"/*\"; const int big = 1'000; const char c = '\"';\n"
+          "#include \"framework/ui/look/Theme.h\" // below the surfaces\n"
+          "// a comment going on \\\n#include \"framework/ui/chrome/Editor.h\"\n" },
     };
 
     for (const auto& [path, content] : files)
@@ -340,6 +507,11 @@ TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
         "tests/ui/surfaces/PlatesTest.cpp:3",    // through a fixture that includes the editor
         "tests/ui/surfaces/Reference.h:2",       // the same fixture, named from beside it
         "tests/ui/surfaces/Local.h:2",           // a test header of the folder is checked in its own right
+        "framework/ui/look/Colours.inl:1",       // a file of any extension is read
+        "framework/ui/look/Paths.hpp:1",         // comments before and inside the directive
+        "framework/ui/look/Where.h:2",           // a macro names no header the check can follow
+        "framework/ui/surfaces/Joined.h:2",      // a directive joined across lines
+        "tests/ui/look/IndirectTest.cpp:1",      // a fixture's macro include
     };
     EXPECT_EQ (where, expected);
 

@@ -4,7 +4,10 @@
 #include "tests/framework/AudioPathHarness.h"
 #include "tests/ui/EditorFixture.h"
 
+#include <atomic>
+#include <cctype>
 #include <cmath>
+#include <ostream>
 #include <thread>
 
 using namespace corvel;
@@ -53,7 +56,39 @@ struct CompareRig : test::EditorTest
     bool bypassed() { return parameter ("bypass").getValue() >= 0.5f; }
     float gainDb() { return parameter ("gain").convertFrom0to1 (parameter ("gain").getValue()); }
 
-    void altClickBypass() { test::click (editor->getBypassChip(), juce::ModifierKeys::altModifier); }
+    void altClickBypass()
+    {
+        test::click (editor->getBypassChip(), juce::ModifierKeys::altModifier);
+        // The library's timer copies each flip into the state tree within half a second, sooner than a hand
+        // clicks again.
+        processor.parameters.copyState();
+    }
+
+    /** A gesture of the user's that is an undo step or takes one back; the header follows at once. */
+    void press (juce::Component& control)
+    {
+        test::click (control);
+        test::pumpPendingMessages();
+    }
+
+    void clickBypass() { press (editor->getBypassChip()); }
+    void clickUndo() { press (editor->getHeader().getUndoButton()); }
+    void clickRedo() { press (editor->getHeader().getRedoButton()); }
+
+    /** Loads the factory preset that comes before `name`, so that Next loads `name`. */
+    void loadPresetBefore (const juce::String& name)
+    {
+        const auto& entries = processor.presetManager.getEntries();
+        const auto count = (int) entries.size();
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (entries[(size_t) i].name == name)
+            {
+                ASSERT_TRUE (processor.presetManager.loadPreset ((i + count - 1) % count));
+            }
+        }
+    }
 
     /** Plays `seconds` of noise; the output's level against the input's over the last quarter second, in dB. */
     double heardDb (double seconds)
@@ -86,14 +121,12 @@ struct CompareRig : test::EditorTest
     double settledDb() { return heardDb (8.0); }
 };
 
-/** What the user hears with these settings once everything has settled; NaN where it is not one number. */
+/** What the user hears with these settings once everything has settled. The test product only delays and
+    scales, so a matched processed signal is the dry signal and their difference silence. */
 double expectedDb (bool bypass, double gain, bool match, bool delta)
 {
-    if (bypass)
+    if (bypass || match)
         return delta ? silence : 0.0;
-
-    if (match)
-        return delta ? std::nan ("") : 0.0;
 
     if (! delta)
         return gain;
@@ -108,6 +141,11 @@ struct User
     bool match, delta;
 };
 
+void PrintTo (const User& user, std::ostream* out)
+{
+    *out << (user.match ? "Match on" : "Match off") << ", " << (user.delta ? "Delta on" : "Delta off");
+}
+
 const User users[] { { false, false }, { false, true }, { true, false } };
 
 struct Ending
@@ -117,9 +155,40 @@ struct Ending
     void (*before) (CompareRig&);   // the user's doing before the compare; may be null
     void (*gesture) (CompareRig&);
     bool bypassAfter;
-    float gainAfter;                // NaN: as the gain parameter reads after the gesture
+    float gainAfter;
     bool deltaClicked = false;      // the gesture itself switches delta on
 };
+
+void PrintTo (const Ending& ending, std::ostream* out)
+{
+    *out << ending.name << (ending.altClicks == 1 ? " (dry side)" : " (processed side)");
+}
+
+/** The row's name in the test's own name: its words run together in camel case. */
+std::string rowName (const ::testing::TestParamInfo<std::tuple<Ending, User>>& info)
+{
+    const auto& [ending, user] = info.param;
+    std::string name;
+    auto wordStarts = true;
+
+    for (const auto* c = ending.name; *c != 0; ++c)
+    {
+        if (*c == '\'')
+            continue; // "host's" is one word
+
+        if (std::isalnum ((unsigned char) *c) == 0)
+        {
+            wordStarts = true;
+            continue;
+        }
+
+        name += wordStarts ? (char) std::toupper ((unsigned char) *c) : *c;
+        wordStarts = false;
+    }
+
+    return name + (user.match ? "_MatchOn" : "") + (user.delta ? "_DeltaOn" : "")
+           + (! user.match && ! user.delta ? "_MatchAndDeltaOff" : "");
+}
 
 const Ending endings[] {
     { "plain click on Bypass", 1, nullptr, [] (CompareRig& r) { test::click (r.editor->getBypassChip()); }, false,
@@ -134,12 +203,39 @@ const Ending endings[] {
       [] (CompareRig& r)
       {
           r.edit ("gain", 6.0f);
-          test::click (r.editor->getHeader().getUndoButton());
-          test::pumpPendingMessages();
+          r.clickUndo();
       },
       [] (CompareRig& r) { test::click (r.editor->getHeader().getRedoButton()); }, false, 6.0f },
-    { "next preset in the header", 1, nullptr,
-      [] (CompareRig& r) { test::click (r.editor->getHeader().getNextButton()); }, false, std::nanf ("") },
+    // The user's own step is a click on Bypass, and the compare's flip has put into the state tree the very
+    // value that the step takes back or redoes.
+    { "Undo of a click that switched bypass off", 1,
+      [] (CompareRig& r)
+      {
+          r.clickBypass();
+          r.clickBypass();
+      },
+      [] (CompareRig& r) { r.clickUndo(); }, true, productGainDb },
+    { "Undo of a click that switched bypass on", 2, [] (CompareRig& r) { r.clickBypass(); },
+      [] (CompareRig& r) { r.clickUndo(); }, false, productGainDb },
+    { "Redo of a click that switched bypass off", 2,
+      [] (CompareRig& r)
+      {
+          r.clickBypass();
+          r.clickBypass();
+          r.clickUndo();
+      },
+      [] (CompareRig& r) { r.clickRedo(); }, false, productGainDb },
+    { "Redo of a click that switched bypass on", 1,
+      [] (CompareRig& r)
+      {
+          r.clickBypass();
+          r.clickUndo();
+      },
+      [] (CompareRig& r) { r.clickRedo(); }, true, productGainDb },
+    // Next loads a preset whose gain differs from both the one before and 0 dB, so the loaded gain and a match
+    // left on are heard.
+    { "next preset in the header", 1, [] (CompareRig& r) { r.loadPresetBefore ("Loud"); },
+      [] (CompareRig& r) { test::click (r.editor->getHeader().getNextButton()); }, false, 6.0f },
     { "A/B switch in the header", 1, nullptr,
       [] (CompareRig& r) { test::click (r.editor->getHeader().getChipB()); }, false, productGainDb },
     { "state restore", 1, [] (CompareRig& r) { r.processor.getStateInformation (r.savedState); },
@@ -177,7 +273,6 @@ class CompareEnding : public CompareRig, public ::testing::WithParamInterface<st
 TEST_P (CompareEnding, GivesBackWhatTheCompareHeldAndNothingRunsBypassedAfterwards)
 {
     const auto& [ending, user] = GetParam();
-    SCOPED_TRACE (juce::String (ending.name) + (user.match ? ", Match on" : "") + (user.delta ? ", Delta on" : ""));
     processor.levelMatchEnabled = user.match;
     processor.deltaEnabled = user.delta;
     editor->refreshChips();
@@ -199,6 +294,9 @@ TEST_P (CompareEnding, GivesBackWhatTheCompareHeldAndNothingRunsBypassedAfterwar
     ending.gesture (*this);
     test::pumpPendingMessages();
     test::pumpMessagesFor (300); // the chips' 4 Hz refresh follows an end on another thread
+
+    for (int lateTick = 0; lateTick < 8 && editor->getMatchChip().on != user.match; ++lateTick)
+        test::pumpMessagesFor (250); // which a loaded machine may hold back
     EXPECT_FALSE (processor.isBypassCompareActive());
 
     const auto delta = user.delta || ending.deltaClicked;
@@ -208,18 +306,17 @@ TEST_P (CompareEnding, GivesBackWhatTheCompareHeldAndNothingRunsBypassedAfterwar
     EXPECT_EQ (editor->getDeltaChip().on, delta);
     EXPECT_EQ (bypassed(), ending.bypassAfter);
 
-    const auto gain = std::isnan (ending.gainAfter) ? gainDb() : ending.gainAfter;
-    EXPECT_NEAR (gainDb(), gain, 1e-3f);
+    EXPECT_NEAR (gainDb(), ending.gainAfter, 1e-3f);
 
     const auto heard = settledDb();
-    const auto expected = expectedDb (ending.bypassAfter, gain, user.match, delta);
+    const auto expected = expectedDb (ending.bypassAfter, ending.gainAfter, user.match, delta);
 
     // Silence is the difference of two equal signals, reached as a released match glides home.
     if (expected == silence)
     {
         EXPECT_LT (heard, -40.0);
     }
-    else if (! std::isnan (expected))
+    else
     {
         EXPECT_NEAR (heard, expected, 0.5);
     }
@@ -232,7 +329,7 @@ TEST_P (CompareEnding, GivesBackWhatTheCompareHeldAndNothingRunsBypassedAfterwar
 }
 
 INSTANTIATE_TEST_SUITE_P (EachGestureAndUser, CompareEnding,
-                          ::testing::Combine (::testing::ValuesIn (endings), ::testing::ValuesIn (users)));
+                          ::testing::Combine (::testing::ValuesIn (endings), ::testing::ValuesIn (users)), rowName);
 
 //==============================================================================
 class Compare : public CompareRig
@@ -291,5 +388,78 @@ TEST_F (Compare, TheFlipsAreNoUndoStepsAndAnUndoEndsTheCompareFirst)
     EXPECT_NEAR (gainDb(), productGainDb, 1e-3f);
     EXPECT_FALSE (processor.undoManager.canUndo()) << "no flip of the compare is left to step through";
     EXPECT_NEAR (settledDb(), productGainDb, 0.5);
+}
+
+TEST_F (Compare, AStateSavedDuringACompareHoldsTheUsersBypassOnEveryThread)
+{
+    for (const auto userBypass : { false, true })
+        for (const auto altClicks : { 1, 2 })
+            for (const auto savedElsewhere : { false, true })
+            {
+                SCOPED_TRACE (juce::String (userBypass ? "bypass on" : "bypass off")
+                              + (altClicks == 1 ? ", dry side" : ", processed side")
+                              + (savedElsewhere ? ", saved on another thread" : ", saved on the message thread"));
+
+                if (bypassed() != userBypass)
+                    clickBypass();
+
+                for (int i = 0; i < altClicks; ++i)
+                    altClickBypass();
+
+                ASSERT_EQ (bypassed(), altClicks == 1) << "the side the compare plays";
+
+                juce::MemoryBlock saved;
+
+                if (savedElsewhere)
+                    std::thread ([this, &saved] { processor.getStateInformation (saved); }).join();
+                else
+                    processor.getStateInformation (saved);
+
+                EXPECT_TRUE (processor.isBypassCompareActive()) << "saving is listening too";
+
+                test::TestProduct reopened;
+                reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+                auto& reopenedBypass = *reopened.parameters.getParameter ("bypass");
+                auto& reopenedGain = *reopened.parameters.getParameter ("gain");
+                EXPECT_EQ (reopenedBypass.getValue() >= 0.5f, userBypass);
+                EXPECT_NEAR (reopenedGain.convertFrom0to1 (reopenedGain.getValue()), productGainDb, 1e-3f);
+
+                test::click (editor->getMatchChip());
+                ASSERT_EQ (bypassed(), userBypass);
+            }
+}
+
+// A VST3 host sends its automation of bypass with the audio thread's blocks, so a compare may end there while
+// the user starts the next one on the message thread.
+TEST_F (Compare, AStartRacingAnEndingOnAnotherThreadNeverTakesTheForcedFlagsForTheUsers)
+{
+    // A start falling between an ending's two stores was once seen about once in 40,000 starts.
+    constexpr int starts = 200000;
+    editor.reset(); // the processor alone, for more rounds in the same time
+
+    // Both differ from what a compare forces.
+    processor.levelMatchEnabled = false;
+    processor.deltaEnabled = true;
+
+    std::atomic<bool> done { false };
+    std::thread host (
+        [this, &done]
+        {
+            while (! done.load())
+                if (processor.isBypassCompareActive())
+                    set ("bypass", 1.0f);
+        });
+
+    for (int started = 0; started < starts;)
+        if (! processor.isBypassCompareActive() && processor.flipBypassCompare())
+            ++started;
+
+    done = true;
+    host.join();
+    processor.endBypassCompare();
+
+    EXPECT_FALSE (processor.isBypassCompareActive());
+    EXPECT_FALSE (processor.levelMatchEnabled.load());
+    EXPECT_TRUE (processor.deltaEnabled.load());
 }
 } // namespace

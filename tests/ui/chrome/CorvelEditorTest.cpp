@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 using namespace corvel;
 using corvel::test::inContent;
@@ -12,11 +14,29 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 
+const char* skinName (Skin skin)
+{
+    constexpr const char* names[] { "instrument", "studio", "mirel" };
+    return names[(int) skin];
+}
+
+/** A layout row is named by its skin, in the test's name and wherever it is printed. */
+template <typename Case>
+std::string nameOfSkin (const ::testing::TestParamInfo<Case>& info)
+{
+    return skinName (info.param.skin);
+}
+
 struct ChromeCase
 {
     Skin skin;
     Rect header, footer, product, bypass, delta, match;
 };
+
+void PrintTo (const ChromeCase& c, std::ostream* out)
+{
+    *out << skinName (c.skin);
+}
 
 // Chips: Bypass against the right margin, then Delta and Match to its left, 8 px apart, 22 px high.
 const ChromeCase chromeCases[] {
@@ -49,9 +69,8 @@ TEST_P (ChromeLayout, AtTheBaseSize)
     EXPECT_EQ (e.getDeltaChip().getBounds(), c.delta);
     EXPECT_EQ (e.getMatchChip().getBounds(), c.match);
 
-    const char* skinNames[] { "instrument", "studio", "mirel" };
-    EXPECT_TRUE (test::keepPicture (test::paintToImage (e.getContent()),
-                                    juce::String ("chrome-") + skinNames[(int) c.skin] + ".png"));
+    EXPECT_TRUE (
+        test::keepPicture (test::paintToImage (e.getContent()), juce::String ("chrome-") + skinName (c.skin) + ".png"));
 
     const auto bezel = e.getContent().bezel;
     if (c.skin == Skin::instrument)
@@ -60,13 +79,18 @@ TEST_P (ChromeLayout, AtTheBaseSize)
         EXPECT_TRUE (bezel.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (EachSkin, ChromeLayout, ::testing::ValuesIn (chromeCases));
+INSTANTIATE_TEST_SUITE_P (EachSkin, ChromeLayout, ::testing::ValuesIn (chromeCases), nameOfSkin<ChromeCase>);
 
 struct HeaderCase
 {
     Skin skin;
     Rect brand, previous, field, next, save, undo, redo, chipA, chipB, copy, settings;
 };
+
+void PrintTo (const HeaderCase& c, std::ostream* out)
+{
+    *out << skinName (c.skin);
+}
 
 // At 820 x 620 the header is 820 (mirel, studio) or 768 (instrument) wide; h = 34, chips 28 high at y 11.
 const HeaderCase headerCases[] {
@@ -106,7 +130,7 @@ TEST_P (HeaderLayout, TheTenControlsAndTheBrandArea)
     EXPECT_EQ (h.presetGroupBounds(), Rect (c.previous.getX(), 8, 330, 34));
 }
 
-INSTANTIATE_TEST_SUITE_P (EachSkin, HeaderLayout, ::testing::ValuesIn (headerCases));
+INSTANTIATE_TEST_SUITE_P (EachSkin, HeaderLayout, ::testing::ValuesIn (headerCases), nameOfSkin<HeaderCase>);
 
 //==============================================================================
 struct MatchCase
