@@ -3,6 +3,7 @@
 // asks for a typeface), the home folder, XDG_DATA_HOME, the working folder and the host's arguments,
 // and a HOME that is not an absolute path. The editor opens only with a display.
 
+#include "support/DisplayLock.h"
 #include "support/HostRunner.h"
 #include "support/TemporaryHome.h"
 
@@ -83,16 +84,22 @@ TEST (LibraryTextInHost, NamesThatAreNotTextLoadThePluginAndOpenItsEditor)
         if (place.homeVariable)
             setenv ("HOME", place.homeVariable->c_str(), 1);
 
-        std::vector<juce::StringArray> runs { { bundle(), "--info" } };
-        if (haveDisplay())
-            runs.push_back ({ bundle(), "--open-editor", "1" });
-
-        for (auto arguments : runs)
+        const auto expectCleanExit = [&] (juce::StringArray arguments)
         {
             arguments.addArray (reportArgument);
             const auto run = runHost (arguments);
             EXPECT_TRUE (run.finished && run.exitCode == 0) << place.what << ", " << arguments[1] << ": exit "
                                                             << run.exitCode << "\n" << run.output;
+        };
+
+        expectCleanExit ({ bundle(), "--info" });
+
+        if (haveDisplay())
+        {
+            // The window would cover another test's window and take its clicks.
+            const corvel::test::ScopedDisplayLock displayLock;
+            ASSERT_TRUE (displayLock.isHeld());
+            expectCleanExit ({ bundle(), "--open-editor", "1" });
         }
 
         fs::current_path (previousFolder);
