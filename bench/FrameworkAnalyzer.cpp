@@ -1,7 +1,7 @@
 // One analyser display frame: draining a frame's worth of samples from the FIFO, one 4096-point FFT,
 // and the 341 display points of a 682 px wide display, at 48 and 192 kHz (60 frames a second).
 
-#include "framework/AnalyzerFifo.h"
+#include "framework/audio/AnalyzerFifo.h"
 #include "framework/ui/analyser/AnalyzerChannel.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // browser opening, save and rename costs) over 500 presets of ordinary size, and an instance
 // coming up next to 30 presets of a mebibyte of character references each.
 
-#include "framework/PresetScanCache.h"
+#include "framework/presets/PresetScanCache.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

@@ -73,7 +73,8 @@ set(CORVEL_PRECOMPILED_HEADERS <juce_audio_processors/juce_audio_processors.h> <
 # family gets the framework built with its own plug-in settings: it reads the product's name and
 # version).
 function(corvel_add_framework target)
-    corvel_sources(frameworkSources framework
+    corvel_sources(frameworkSources
+        framework/files framework/audio framework/state framework/presets framework/processor
         framework/ui/look framework/ui/surfaces framework/ui/controls framework/ui/chrome framework/ui/analyser)
     target_sources(${target} PRIVATE ${frameworkSources})
     # Asks JUCE's headers for its X declarations, which the precompiled headers were parsed without.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/FactoryPreset.h"
+#include "framework/presets/FactoryPreset.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/SampleChecks.h"
+#include "framework/audio/SampleChecks.h"
 #include "plugin/FilterType.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "plugin/ZephraParameters.h"
 
-#include "framework/Params.h"
+#include "framework/state/Params.h"
 
 namespace zephra
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/CorvelProcessor.h"
+#include "framework/processor/CorvelProcessor.h"
 #include "plugin/EnvelopeFollower.h"
 #include "plugin/FilterSlot.h"
 #include "plugin/OversamplerBank.h"

@@ -1,6 +1,6 @@
 #include "plugin/ui/ZephraScreen.h"
 
-#include "framework/Params.h"
+#include "framework/state/Params.h"
 #include "framework/ui/look/ControlHelpers.h"
 #include "framework/ui/look/Fonts.h"
 #include "framework/ui/surfaces/Plates.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Clock.h"
+#include "framework/state/Clock.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

@@ -1,5 +1,5 @@
 #include "AudioPathHarness.h"
-#include "framework/KWeightingFilter.h"
+#include "framework/audio/KWeightingFilter.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The bypass compare's one-word state: an ending runs once, and a reader of the user's bypass never takes a
 // value from the middle of a start or an ending. The moments between two reads are played by the reader itself.
 
-#include "framework/BypassCompareState.h"
+#include "framework/state/BypassCompareState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/SafeXml.h"
+#include "framework/files/SafeXml.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "framework/DryDelayLine.h"
+#include "framework/audio/DryDelayLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "framework/KWeightingFilter.h"
-#include "framework/LoudnessMatcher.h"
+#include "framework/audio/KWeightingFilter.h"
+#include "framework/audio/LoudnessMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "framework/AnalyzerFifo.h"
-#include "framework/LevelMeterSource.h"
+#include "framework/audio/AnalyzerFifo.h"
+#include "framework/audio/LevelMeterSource.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,8 +1,8 @@
 // An account without a usable home: no folder of the user's is made up at the file system's root.
 
-#include "framework/Settings.h"
-#include "framework/Trash.h"
-#include "framework/UserFolders.h"
+#include "framework/files/Settings.h"
+#include "framework/files/UserFolders.h"
+#include "framework/presets/Trash.h"
 #include "support/AccountWithoutHome.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"

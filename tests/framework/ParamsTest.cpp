@@ -1,4 +1,4 @@
-#include "framework/Params.h"
+#include "framework/state/Params.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "framework/FileMoves.h"
-#include "framework/Trash.h"
+#include "framework/files/FileMoves.h"
+#include "framework/presets/Trash.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

@@ -1,7 +1,7 @@
 // What the preset list makes of the names it finds in the folder: bytes that are not text, and names
 // longer than a preset's name may be.
 
-#include "framework/FolderListing.h"
+#include "framework/files/FolderListing.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

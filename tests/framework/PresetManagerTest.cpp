@@ -1,4 +1,4 @@
-#include "framework/CorvelIds.h"
+#include "framework/state/CorvelIds.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

@@ -1,5 +1,5 @@
-#include "framework/PresetScanCache.h"
-#include "framework/SafeXml.h"
+#include "framework/files/SafeXml.h"
+#include "framework/presets/PresetScanCache.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

@@ -5,8 +5,8 @@
 
 #include "DeepestDocument.h"
 #include "StateBlobBytes.h"
-#include "framework/SafeXml.h"
-#include "framework/Snapshots.h"
+#include "framework/files/SafeXml.h"
+#include "framework/state/Snapshots.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

@@ -3,8 +3,8 @@
 
 #include "DeepestDocument.h"
 #include "StateBlobBytes.h"
-#include "framework/SafeXml.h"
-#include "framework/Utf8Text.h"
+#include "framework/files/SafeXml.h"
+#include "framework/files/Utf8Text.h"
 #include "support/HangWatchdog.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"

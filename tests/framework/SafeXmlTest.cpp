@@ -1,4 +1,4 @@
-#include "framework/SafeXml.h"
+#include "framework/files/SafeXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
-#include "framework/SafeXml.h"
-#include "framework/Settings.h"
-#include "framework/SettingsFileGate.h"
+#include "framework/files/SafeXml.h"
+#include "framework/files/Settings.h"
+#include "framework/files/SettingsFileGate.h"
 #include "support/WatchedFifo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,5 @@
-#include "framework/SafeXml.h"
-#include "framework/Snapshots.h"
+#include "framework/files/SafeXml.h"
+#include "framework/state/Snapshots.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 

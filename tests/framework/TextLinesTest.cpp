@@ -1,4 +1,4 @@
-#include "framework/TextLines.h"
+#include "framework/files/TextLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/Trash.h"
+#include "framework/presets/Trash.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "framework/Settings.h"
-#include "framework/UserFolders.h"
+#include "framework/files/Settings.h"
+#include "framework/files/UserFolders.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framework/Utf8Text.h"
+#include "framework/files/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "framework/WheelSteps.h"
+#include "framework/state/WheelSteps.h"
 
-#include "framework/Params.h"
+#include "framework/state/Params.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "FuzzSupport.h"
 
-#include "framework/ConfinedFiles.h"
-#include "framework/FileMoves.h"
-#include "framework/TextLines.h"
-#include "framework/UserFolders.h"
+#include "framework/files/ConfinedFiles.h"
+#include "framework/files/FileMoves.h"
+#include "framework/files/TextLines.h"
+#include "framework/files/UserFolders.h"
 
 #include <algorithm>
 #include <optional>

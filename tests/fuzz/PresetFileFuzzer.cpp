@@ -5,11 +5,11 @@
 
 #include "FuzzSupport.h"
 
-#include "framework/ConfinedFiles.h"
-#include "framework/FileMoves.h"
-#include "framework/PresetScanCache.h"
-#include "framework/SafeXml.h"
-#include "framework/UserFolders.h"
+#include "framework/files/ConfinedFiles.h"
+#include "framework/files/FileMoves.h"
+#include "framework/files/SafeXml.h"
+#include "framework/files/UserFolders.h"
+#include "framework/presets/PresetScanCache.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "framework/Settings.h"
+#include "framework/files/Settings.h"
 
 #include <juce_events/juce_events.h>
 

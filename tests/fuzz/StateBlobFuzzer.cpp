@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "framework/SafeXml.h"
+#include "framework/files/SafeXml.h"
 
 #include <limits>
 

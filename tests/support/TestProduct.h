@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/CorvelProcessor.h"
+#include "framework/processor/CorvelProcessor.h"
 
 namespace corvel::test
 {

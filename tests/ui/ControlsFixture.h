@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/CorvelProcessor.h"
-#include "framework/Params.h"
+#include "framework/processor/CorvelProcessor.h"
+#include "framework/state/Params.h"
 #include "framework/ui/look/Theme.h"
 
 #include "tests/support/GuiHarness.h"

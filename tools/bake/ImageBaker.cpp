@@ -5,7 +5,7 @@
 //
 //   ImageBaker PACK.bin SOURCE.cpp
 
-#include "framework/CorvelProcessor.h"
+#include "framework/processor/CorvelProcessor.h"
 #include "framework/ui/surfaces/BakedImages.h"
 #include "framework/ui/surfaces/Surfaces.h"
 #include "framework/ui/look/Theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/AnalyzerFifo.h"
+#include "framework/audio/AnalyzerFifo.h"
 #include "framework/ui/analyser/AnalyzerEngine.h"
 
 #include <vector>

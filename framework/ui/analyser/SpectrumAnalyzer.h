@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/AnalyzerFifo.h"
+#include "framework/audio/AnalyzerFifo.h"
 #include "framework/ui/analyser/AnalyzerChannel.h"
 #include "framework/ui/look/AnimatedValue.h"
 #include "framework/ui/analyser/ShowingState.h"

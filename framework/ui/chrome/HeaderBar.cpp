@@ -1,6 +1,6 @@
 #include "framework/ui/chrome/HeaderBar.h"
 
-#include "framework/CorvelProcessor.h"
+#include "framework/processor/CorvelProcessor.h"
 #include "framework/ui/look/ControlHelpers.h"
 #include "framework/ui/look/EmbeddedResources.h"
 #include "framework/ui/look/Fonts.h"

@@ -2,7 +2,7 @@
 
 #include "framework/ui/chrome/HeaderBar.h"
 
-#include "framework/CorvelProcessor.h"
+#include "framework/processor/CorvelProcessor.h"
 #include "framework/ui/controls/CheckedPasteTextEditor.h"
 #include "framework/ui/look/ControlHelpers.h"
 #include "framework/ui/look/Icons.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/CorvelProcessor.h"
-#include "framework/PresetManager.h"
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/CorvelProcessor.h"
 #include "framework/ui/controls/CheckedPasteTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/WheelSteps.h"
+#include "framework/state/WheelSteps.h"
 #include "framework/ui/look/AnimatedValue.h"
 #include "framework/ui/look/Theme.h"
 

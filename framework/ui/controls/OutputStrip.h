@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/LevelMeterSource.h"
+#include "framework/audio/LevelMeterSource.h"
 #include "framework/ui/surfaces/PictureCache.h"
 #include "framework/ui/surfaces/Plates.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/ui/look/ClipboardText.h"
 
-#include "framework/Utf8Text.h"
+#include "framework/files/Utf8Text.h"
 
 #include <vector>
 

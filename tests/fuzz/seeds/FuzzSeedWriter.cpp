@@ -2,7 +2,7 @@
 // writers: host states, a user preset and the Default preset, a favourites file and a settings
 // file, each as the plug-in saves it. Usage: zephra_fuzz_seeds CORPUS_FOLDER
 
-#include "framework/Settings.h"
+#include "framework/files/Settings.h"
 #include "plugin/ZephraProcessor.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "framework/AnalyzerFifo.h"
+#include "framework/audio/AnalyzerFifo.h"
 #include "framework/ui/analyser/AnalyzerChannel.h"
 #include "framework/ui/analyser/AnalyzerEngine.h"
 

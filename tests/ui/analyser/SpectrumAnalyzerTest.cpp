@@ -1,4 +1,4 @@
-#include "framework/AnalyzerFifo.h"
+#include "framework/audio/AnalyzerFifo.h"
 #include "framework/ui/analyser/SpectrumAnalyzer.h"
 #include "framework/ui/look/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "tests/ui/EditorFixture.h"
 
-#include "framework/Settings.h"
+#include "framework/files/Settings.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "framework/ui/chrome/PresetBrowser.h"
-#include "framework/Trash.h"
+#include "framework/presets/Trash.h"
 #include "framework/ui/chrome/CorvelEditor.h"
 #include "framework/ui/controls/GlassDropdown.h"
 #include "framework/ui/chrome/HeaderBar.h"

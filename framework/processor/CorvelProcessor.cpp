@@ -1,0 +1,236 @@
+#include "framework/processor/CorvelProcessor.h"
+
+namespace corvel
+{
+namespace
+{
+    const juce::Identifier stateType { "CORVEL_STATE" };
+}
+
+CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  const juce::String& shortName,
+                                  std::vector<FactoryPreset> factoryPresets)
+    : CorvelProcessor (std::move (layout), shortName, std::move (factoryPresets), Options {})
+{
+}
+
+// The parameter state gets no undo manager of its own: the library would otherwise record every
+// value it flushes into the tree, host automation included. Undo steps come only from the gesture
+// listener below, which writes through `undoManager` while a gesture is open.
+CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  const juce::String& shortName,
+                                  std::vector<FactoryPreset> factoryPresets,
+                                  Options options)
+    : juce::AudioProcessor (makeBusesProperties (options)),
+      parameters (*this, nullptr, stateType, withBypassParameter (std::move (layout))),
+      monoToStereo (options.monoToStereo),
+      presetManager (parameters, shortName, std::move (factoryPresets), &undoManager),
+      abCompare (parameters, &undoManager)
+{
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
+    jassert (bypassParameter != nullptr);
+    bypassIndex = bypassParameter != nullptr ? bypassParameter->getParameterIndex() : -1;
+
+    addListener (this);
+}
+
+CorvelProcessor::~CorvelProcessor()
+{
+    removeListener (this);
+
+    // A host may destroy the processor on a thread other than the plug-in's message thread, right
+    // after a state load posted change messages; delivering them now leaves no update pending on
+    // the message thread for objects that are about to go.
+    presetManager.dispatchPendingMessages();
+    undoManager.dispatchPendingMessages();
+    abCompare.dispatchPendingMessages();
+}
+
+juce::AudioProcessor::BusesProperties CorvelProcessor::makeBusesProperties (Options options)
+{
+    auto buses = BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    if (options.sidechain)
+        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+
+    return buses;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout CorvelProcessor::withBypassParameter (
+    juce::AudioProcessorValueTreeState::ParameterLayout layout)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::bypass, 1 }, "Bypass", false));
+    return layout;
+}
+
+//==============================================================================
+const juce::String CorvelProcessor::getName() const
+{
+   #ifdef JucePlugin_Name
+    return JucePlugin_Name;
+   #else
+    return "Corvel";
+   #endif
+}
+
+double CorvelProcessor::getTailLengthSeconds() const
+{
+    const auto rate = getSampleRate();
+    return rate > 0.0 ? (double) getLatencySamples() / rate : 0.0;
+}
+
+void CorvelProcessor::reset()
+{
+    resetRequested.exchange (true);
+}
+
+void CorvelProcessor::releaseResources()
+{
+    prepared.exchange (false);
+}
+
+bool CorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.getMainOutputChannelSet();
+    const auto mainInput = layouts.getMainInputChannelSet();
+
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+
+    if (! isMonoOrStereo (mainOutput))
+        return false;
+
+    const auto inputMatches = mainInput == mainOutput
+                              || (monoToStereo && mainInput == juce::AudioChannelSet::mono()
+                                  && mainOutput == juce::AudioChannelSet::stereo());
+    if (! inputMatches)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sidechain = layouts.getChannelSet (true, 1);
+
+        if (! sidechain.isDisabled() && ! isMonoOrStereo (sidechain))
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool CorvelProcessor::copyDrySignal (juce::AudioBuffer<float>&, int, int)
+{
+    return false;
+}
+
+void CorvelProcessor::processWhileBypassed (juce::AudioBuffer<float>&) {}
+
+void CorvelProcessor::upgradeState (juce::ValueTree&, int) {}
+
+CorvelProcessor::InternalsForTests CorvelProcessor::internalsForTests() const noexcept
+{
+    return { latencySamples,
+             dryDelay.getDelay(), dryDelay.getFadeRemaining(), dryDelay.getPendingDelay(),
+             wetGain.getCurrentValue(),
+             wetFadeRemaining, wetMuteSamples, latencyTrackedSamples,
+             { lastOutput[0], lastOutput[1] },
+             lastBlockTime,
+             expectedHostPosition,
+             firstBlock, resetRequested.load(),
+             openGestures.size() };
+}
+
+float CorvelProcessor::getUiScale() const
+{
+    return (float) parameters.state.getProperty (ids::uiScale, 1.0);
+}
+
+void CorvelProcessor::setUiScale (float scale)
+{
+    parameters.state.setProperty (ids::uiScale, scale, nullptr);
+}
+
+//==============================================================================
+// Only the message thread records: changes from the audio thread or a host's automation thread
+// never become undo steps, and `openGestures` needs no lock.
+void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // The compare's flips are listening, not edits.
+    if (parameterIndex == bypassIndex && bypassSetByCompare)
+        return;
+
+    // A held transaction (a preset load, an A/B switch) takes in every gesture made inside it.
+    const auto startsNewStep = heldUndoTransactions == 0;
+
+    if (openGestures.empty())
+    {
+        if (startsNewStep)
+            undoManager.beginNewTransaction();
+    }
+    else if (openGestures.count (parameterIndex) > 0)
+    {
+        // The same parameter began again without having ended: a new edit, so a new undo step.
+        openGestures.clear();
+
+        if (startsNewStep)
+            undoManager.beginNewTransaction();
+    }
+
+    openGestures.insert (parameterIndex);
+}
+
+void CorvelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    openGestures.erase (parameterIndex);
+}
+
+void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
+{
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    // Bypass moved by anyone but the compare itself (the host's automation on the audio thread, its
+    // bypass switch, a plain click, a restored state) ends a compare and keeps the new bypass. The
+    // compare moves it only on the message thread, so elsewhere the flag is not even read.
+    if (parameterIndex == bypassIndex && ! (onMessageThread && bypassSetByCompare))
+        releaseCompareHolds (false);
+
+    if (! onMessageThread)
+        return;
+
+    if (prepared.load() && ! preparing.load())
+    {
+        const auto productLatency = currentLatencySamples();
+
+        if (productLatency >= 0 && productLatency != getLatencySamples())
+            setLatencySamples (productLatency);
+    }
+
+    if (openGestures.count (parameterIndex) == 0)
+        return;
+
+    const auto& allParameters = getParameters();
+
+    if (! juce::isPositiveAndBelow (parameterIndex, allParameters.size()))
+        return;
+
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (allParameters[parameterIndex]);
+
+    if (ranged == nullptr)
+        return;
+
+    auto node = parameters.state.getChildWithProperty (ids::id, ranged->paramID);
+
+    if (node.isValid())
+        node.setProperty (ids::value, ranged->convertFrom0to1 (newValue), &undoManager);
+}
+} // namespace corvel
