@@ -59,9 +59,11 @@ namespace
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& stateIn,
                               const juce::String& shortNameIn,
                               std::vector<FactoryPreset> factoryPresetsIn,
-                              juce::UndoManager* undoManagerIn)
+                              juce::UndoManager* undoManagerIn,
+                              SettingsReplacementListener* listenerIn)
     : state (stateIn),
       undoManager (undoManagerIn),
+      listener (listenerIn),
       shortName (shortNameIn),
       factoryPresets (std::move (factoryPresetsIn))
 {
@@ -341,7 +343,7 @@ bool PresetManager::loadEntry (int index)
     }
 
     {
-        const ScopedUndoTransaction transaction (state, undoManager, "Load preset");
+        const ScopedUndoTransaction transaction (listener, undoManager, "Load preset");
         const auto kept = captureGlobalParameters (state, shortName, true);
 
         resetParametersToDefaults (state);
@@ -384,7 +386,7 @@ void PresetManager::loadInit()
 void PresetManager::loadFallback (const juce::String& transactionName, bool applyDefaultFile, const juce::String& newName)
 {
     {
-        const ScopedUndoTransaction transaction (state, undoManager, transactionName);
+        const ScopedUndoTransaction transaction (listener, undoManager, transactionName);
         const auto kept = captureGlobalParameters (state, shortName, false);
 
         if (applyDefaultFile)

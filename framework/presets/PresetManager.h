@@ -2,6 +2,7 @@
 
 #include "framework/files/TextLines.h"
 #include "framework/presets/FactoryPreset.h"
+#include "framework/state/ScopedUndoTransaction.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,11 +57,13 @@ public:
     static constexpr int maxNameCharacters = 128;
 
     /** Applies the user's Default file when there is one and clears the undo history, so a fresh
-        instance starts from it without an undo step. `undoManager` may be null. */
+        instance starts from it without an undo step. `listener` hears each later load begin (see
+        ScopedUndoTransaction); it and `undoManager` may be null. */
     PresetManager (juce::AudioProcessorValueTreeState& state,
                    const juce::String& shortName,
                    std::vector<FactoryPreset> factoryPresets,
-                   juce::UndoManager* undoManager);
+                   juce::UndoManager* undoManager,
+                   SettingsReplacementListener* listener);
 
     ~PresetManager() override;
 
@@ -227,6 +230,7 @@ private:
 
     juce::AudioProcessorValueTreeState& state;
     juce::UndoManager* undoManager;
+    SettingsReplacementListener* listener;
     juce::String shortName;
     juce::String referenceName;
     juce::String referenceOrigin;

@@ -24,8 +24,8 @@ CorvelProcessor::CorvelProcessor (juce::AudioProcessorValueTreeState::ParameterL
     : juce::AudioProcessor (makeBusesProperties (options)),
       parameters (*this, nullptr, stateType, withBypassParameter (std::move (layout))),
       monoToStereo (options.monoToStereo),
-      presetManager (parameters, shortName, std::move (factoryPresets), &undoManager),
-      abCompare (parameters, &undoManager)
+      presetManager (parameters, shortName, std::move (factoryPresets), &undoManager, this),
+      abCompare (parameters, &undoManager, this)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
     jassert (bypassParameter != nullptr);

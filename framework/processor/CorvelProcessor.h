@@ -9,6 +9,7 @@
 #include "framework/state/ABCompare.h"
 #include "framework/state/BypassCompareState.h"
 #include "framework/state/CorvelIds.h"
+#include "framework/state/ScopedUndoTransaction.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
@@ -26,6 +27,7 @@ namespace corvel
     the processing hooks.
 */
 class CorvelProcessor : public juce::AudioProcessor,
+                        public SettingsReplacementListener,
                         private juce::AudioProcessorListener
 {
 public:
@@ -148,7 +150,6 @@ private:
     /** While above 0, gestures join the undo transaction already begun, so a preset load or an A/B
         switch stays one undo step; see ScopedUndoTransaction. Message thread only. */
     int heldUndoTransactions = 0;
-    friend class ScopedUndoTransaction;
 
 public:
     juce::AudioProcessorValueTreeState parameters;
@@ -251,8 +252,10 @@ private:
     void releaseCompareHolds (bool moveBypassBack);
     void bringStateTreeUpToDate();
 
-    /** A preset load, the default or init load or an A/B switch begins (ScopedUndoTransaction). */
-    void settingsReplacementBegins() { endBypassCompare(); }
+    // A preset load, the default or init load or an A/B switch begins (ScopedUndoTransaction).
+    void settingsReplacementBegins() override { endBypassCompare(); }
+    void holdUndoTransaction() override { ++heldUndoTransactions; }
+    void releaseUndoTransaction() override { --heldUndoTransactions; }
 
     /** A host state is about to replace every setting, bypass included: a compare ends without
         moving bypass, which the state sets. Any thread; lock-free. */

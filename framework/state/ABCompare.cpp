@@ -82,8 +82,9 @@ private:
     const int from, to;
 };
 
-ABCompare::ABCompare (juce::AudioProcessorValueTreeState& stateIn, juce::UndoManager* undoManagerIn)
-    : state (stateIn), undoManager (undoManagerIn)
+ABCompare::ABCompare (juce::AudioProcessorValueTreeState& stateIn, juce::UndoManager* undoManagerIn,
+                      SettingsReplacementListener* listenerIn)
+    : state (stateIn), undoManager (undoManagerIn), listener (listenerIn)
 {
 }
 
@@ -96,7 +97,7 @@ void ABCompare::select (int slot)
         return;
 
     {
-        const ScopedUndoTransaction transaction (state, undoManager, "A/B switch");
+        const ScopedUndoTransaction transaction (listener, undoManager, "A/B switch");
 
         if (undoManager != nullptr)
             undoManager->perform (new LeaveSlotAction (*this, from));

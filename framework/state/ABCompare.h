@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/state/ScopedUndoTransaction.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace corvel
@@ -13,8 +15,10 @@ namespace corvel
 class ABCompare : public juce::ChangeBroadcaster
 {
 public:
-    /** `undoManager` receives the "A/B switch" transactions; it may be null. */
-    ABCompare (juce::AudioProcessorValueTreeState& state, juce::UndoManager* undoManager);
+    /** `undoManager` receives the "A/B switch" transactions and `listener` hears each switch begin
+        (see ScopedUndoTransaction); either may be null. */
+    ABCompare (juce::AudioProcessorValueTreeState& state, juce::UndoManager* undoManager,
+               SettingsReplacementListener* listener);
 
     /** Switches to slot A (0) or B (1); other numbers are clamped. One undo step "A/B switch":
         undoing it makes the other slot active again with that slot's contents as they are then
@@ -51,6 +55,7 @@ private:
 
     juce::AudioProcessorValueTreeState& state;
     juce::UndoManager* undoManager;
+    SettingsReplacementListener* listener;
     juce::ValueTree slots[2];
     int active = 0;
     juce::CriticalSection lock;

@@ -1,6 +1,5 @@
 #include "framework/state/Snapshots.h"
 
-#include "framework/processor/CorvelProcessor.h"
 #include "framework/state/CorvelIds.h"
 
 #include <charconv>
@@ -275,34 +274,5 @@ void restoreKeptParameters (const std::vector<KeptParameter>& kept)
     for (const auto& entry : kept)
         if (entry.parameter->getValue() != entry.normalisedValue)
             entry.parameter->setValueNotifyingHost (entry.normalisedValue);
-}
-
-//==============================================================================
-ScopedUndoTransaction::ScopedUndoTransaction (juce::AudioProcessorValueTreeState& state,
-                                              juce::UndoManager* undoManager,
-                                              const juce::String& name)
-{
-    auto* processor = dynamic_cast<CorvelProcessor*> (&state.processor);
-
-    // The settings a bypass compare was comparing are being replaced.
-    if (processor != nullptr)
-        processor->settingsReplacementBegins();
-
-    if (undoManager == nullptr)
-        return;
-
-    undoManager->beginNewTransaction (name);
-
-    if (processor != nullptr)
-    {
-        heldTransactions = &processor->heldUndoTransactions;
-        ++*heldTransactions;
-    }
-}
-
-ScopedUndoTransaction::~ScopedUndoTransaction()
-{
-    if (heldTransactions != nullptr)
-        --*heldTransactions;
 }
 } // namespace corvel

@@ -61,25 +61,4 @@ namespace autoRelease
     /** True when "autoRelease" is on while "release" is above its minimum. */
     bool releaseNeedsMinimum (juce::AudioProcessorValueTreeState& state);
 }
-
-//==============================================================================
-/** Begins a named undo transaction that every parameter gesture made while this object lives joins,
-    so a preset load or an A/B switch is one undo step however many parameters it moves. Since the
-    settings are being replaced as a whole, it also ends the processor's bypass compare.
-
-    Without this, the processor's gesture listener would begin a fresh, unnamed transaction at each
-    parameter's gesture. Without an undo manager it only ends the compare.
-*/
-class ScopedUndoTransaction
-{
-public:
-    ScopedUndoTransaction (juce::AudioProcessorValueTreeState& state, juce::UndoManager* undoManager,
-                           const juce::String& name);
-    ~ScopedUndoTransaction();
-
-private:
-    int* heldTransactions = nullptr;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedUndoTransaction)
-};
 } // namespace corvel

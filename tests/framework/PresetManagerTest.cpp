@@ -224,7 +224,8 @@ TEST_F (PresetManagerTest, StepPassesOverPresetsThatCannotBeLoaded)
 TEST_F (PresetManagerTest, StepWithNothingElseLoadableStaysPut)
 {
     // A manager without factory presets lists only the two user presets.
-    corvel::PresetManager userOnly (processor->parameters, "TestProduct", {}, &processor->undoManager);
+    corvel::PresetManager userOnly (processor->parameters, "TestProduct", {}, &processor->undoManager,
+                                   processor.get());
     userOnly.loadPreset (1);
     ASSERT_EQ (userOnly.getEntries()[1].name, "Deep Bass");
     writePreset ("Bright Lead", "not a preset");

@@ -1,4 +1,5 @@
 #include "framework/files/SafeXml.h"
+#include "framework/state/ScopedUndoTransaction.h"
 #include "framework/state/Snapshots.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
@@ -304,7 +305,7 @@ TEST_F (HostState, ChangesInsideAHeldTransactionAreOneNamedUndoStep)
     edit (param (processor, "gain"), 2.0f);
 
     {
-        const corvel::ScopedUndoTransaction transaction (processor.parameters, &processor.undoManager, "Load preset");
+        const corvel::ScopedUndoTransaction transaction (&processor, &processor.undoManager, "Load preset");
         corvel::applySnapshot (processor.parameters, juce::ValueTree::fromXml (
             "<SNAPSHOT><PARAM id=\"delay\" value=\"10\"/><PARAM id=\"gain\" value=\"-2\"/></SNAPSHOT>"));
     }
