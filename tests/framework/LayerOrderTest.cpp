@@ -1,7 +1,8 @@
-// The folders of framework/ui build on one another in one direction, and their tests keep to the same order:
-// a file may include its own folder and the folders below it, never one above. Checked on the includes as the
-// preprocessor reads them, in every file of the folders whatever its extension, so a back edge fails here before
-// it can settle in, and an include the check cannot follow fails too.
+// The framework's folders build on one another in one direction, and the editor's tests keep to the same order:
+// a file may include its own folder and the folders below it, never one above, and nothing of the framework
+// includes the product. Checked on the includes as the preprocessor reads them, in every file of the folders
+// whatever its extension, so a back edge fails here before it can settle in, and an include the check cannot
+// follow fails too.
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,68 @@ namespace
 {
 namespace fs = std::filesystem;
 
-/** What each ui folder may include; the processor framework (the files directly in framework/) is open to all of
-    them. */
+/** The order, written down once: what each folder of framework/ may include, named from there. The editor's
+    folders (ui/) may include every folder of the processor framework besides the ones listed. */
 const std::map<std::string, std::set<std::string>> mayInclude {
-    { "look", { "look" } },
-    { "surfaces", { "look", "surfaces" } },
-    { "controls", { "look", "surfaces", "controls" } },
-    { "chrome", { "look", "surfaces", "controls", "chrome" } },
-    { "analyser", { "look", "surfaces", "analyser" } },
+    { "files", { "files" } },
+    { "audio", { "audio" } },
+    { "state", { "files", "state" } },
+    { "presets", { "files", "state", "presets" } },
+    { "processor", { "files", "audio", "state", "presets", "processor" } },
+
+    { "ui/look", { "ui/look" } },
+    { "ui/surfaces", { "ui/look", "ui/surfaces" } },
+    { "ui/controls", { "ui/look", "ui/surfaces", "ui/controls" } },
+    { "ui/chrome", { "ui/look", "ui/surfaces", "ui/controls", "ui/chrome" } },
+    { "ui/analyser", { "ui/look", "ui/surfaces", "ui/analyser" } },
 };
+
+bool isEditorFolder (const std::string& folder)
+{
+    return folder.starts_with ("ui/");
+}
+
+/** The order as the failure message shows it: each folder, then what it may include. */
+std::string orderAsText()
+{
+    std::string text;
+
+    for (const auto& [folder, below] : mayInclude)
+    {
+        std::vector<std::string> others;
+
+        for (const auto& other : below)
+            if (other != folder)
+                others.push_back (other);
+
+        if (isEditorFolder (folder))
+            others.push_back ("the processor framework");
+
+        text += "\n  " + folder + ":";
+
+        for (size_t i = 0; i < others.size(); ++i)
+            text += (i == 0 ? " " : ", ") + others[i];
+
+        if (others.empty())
+            text += " nothing else";
+    }
+
+    return text;
+}
 
 /** Where a file stands in the order. */
 struct Place
 {
     enum class Kind
     {
-        uiFolder,           // framework/ui/<folder>/ and tests/ui/<folder>/
-        processorFramework, // files directly in framework/, below every ui folder
-        product,            // plugin/, which nothing of the framework may know
-        unplaced,           // fixtures and support files: they stand where what they include stands
-        unreadable          // an include naming no header as written (a macro): where it leads is not known
+        folder,     // framework/<folder>/, framework/ui/<folder>/ and tests/ui/<folder>/
+        product,    // plugin/, which nothing of the framework may know
+        unplaced,   // fixtures and support files: they stand where what they include stands
+        unreadable  // an include naming no header as written (a macro): where it leads is not known
     };
 
     Kind kind;
-    std::string folder; // for a ui folder
+    std::string folder; // as mayInclude names it
 };
 
 Place placeOf (const fs::path& relative)
@@ -58,10 +97,10 @@ Place placeOf (const fs::path& relative)
     { return parts.size() >= 4 && parts[0] == top && parts[1] == sub; };
 
     if (inFolder ("framework", "ui") || inFolder ("tests", "ui"))
-        return { Place::Kind::uiFolder, parts[2] };
+        return { Place::Kind::folder, "ui/" + parts[2] };
 
-    if (parts.size() == 2 && parts[0] == "framework")
-        return { Place::Kind::processorFramework, {} };
+    if (parts.size() >= 3 && parts[0] == "framework" && parts[1] != "ui")
+        return { Place::Kind::folder, parts[1] };
 
     if (! parts.empty() && parts[0] == "plugin")
         return { Place::Kind::product, {} };
@@ -73,11 +112,10 @@ std::string describe (const Place& place)
 {
     switch (place.kind)
     {
-        case Place::Kind::uiFolder:           return "the " + place.folder + " layer";
-        case Place::Kind::processorFramework: return "the processor framework";
-        case Place::Kind::product:            return "the product (plugin/)";
-        case Place::Kind::unreadable:         return "an include naming no header as written";
-        case Place::Kind::unplaced:           break;
+        case Place::Kind::folder:     return "the " + place.folder + " folder";
+        case Place::Kind::product:    return "the product (plugin/)";
+        case Place::Kind::unreadable: return "an include naming no header as written";
+        case Place::Kind::unplaced:   break;
     }
 
     return "nothing";
@@ -275,39 +313,14 @@ public:
             root = root.parent_path(); // a trailing separator
     }
 
-    /** One line for each include against the order, naming the file and line; also a folder the order lacks. */
+    /** One line for each include against the order, naming the file and line; also a folder the order lacks
+        and a file outside the folders. */
     std::vector<std::string> check()
     {
         std::vector<std::string> findings;
-
-        for (const auto* top : { "framework/ui", "tests/ui" })
-        {
-            if (! fs::is_directory (root / top))
-                continue;
-
-            for (const auto& entry : fs::directory_iterator (root / top))
-            {
-                if (! entry.is_directory())
-                    continue;
-
-                const auto folder = entry.path().filename().string();
-
-                if (! mayInclude.contains (folder))
-                {
-                    findings.push_back (std::string (top) + "/" + folder + ": a folder with no place in the order");
-                    continue;
-                }
-
-                for (const auto& file : fs::recursive_directory_iterator (entry.path()))
-                    if (file.is_regular_file() && ! isBuildList (file.path()))
-                        checkFile (file.path(), findings);
-            }
-        }
-
-        for (const auto& entry : fs::directory_iterator (root / "framework"))
-            if (entry.is_regular_file() && ! isBuildList (entry.path()))
-                checkFile (entry.path(), findings);
-
+        checkFolders ("framework", "", findings);
+        checkFolders ("framework/ui", "ui/", findings);
+        checkFolders ("tests/ui", "ui/", findings);
         return findings;
     }
 
@@ -370,16 +383,49 @@ private:
         }
     }
 
+    /** Every folder below `top`, as mayInclude names it after `prefix`; the files directly in framework/ and
+        framework/ui/ belong to no folder. */
+    void checkFolders (const std::string& top, const std::string& prefix, std::vector<std::string>& findings)
+    {
+        if (! fs::is_directory (root / top))
+            return;
+
+        const auto isFramework = top.starts_with ("framework");
+
+        for (const auto& entry : fs::directory_iterator (root / top))
+        {
+            const auto name = entry.path().filename().string();
+
+            if (! entry.is_directory())
+            {
+                if (isFramework && ! isBuildList (entry.path()))
+                    findings.push_back (top + "/" + name + ": a file outside the folders of the order");
+
+                continue;
+            }
+
+            if (top == "framework" && name == "ui")
+                continue; // its folders are checked in their own right
+
+            if (! mayInclude.contains (prefix + name))
+            {
+                findings.push_back (top + "/" + name + ": a folder with no place in the order");
+                continue;
+            }
+
+            for (const auto& file : fs::recursive_directory_iterator (entry.path()))
+                if (file.is_regular_file() && ! isBuildList (file.path()))
+                    checkFile (file.path(), findings);
+        }
+    }
+
     static bool allowed (const Place& own, const Place& reached)
     {
-        if (reached.kind == Place::Kind::processorFramework)
+        if (reached.kind != Place::Kind::folder)
+            return false; // the product, or an include the check cannot follow
+
+        if (isEditorFolder (own.folder) && ! isEditorFolder (reached.folder))
             return true;
-
-        if (reached.kind == Place::Kind::product || reached.kind == Place::Kind::unreadable)
-            return false;
-
-        if (own.kind == Place::Kind::processorFramework)
-            return false; // the processor framework knows nothing of its editors
 
         return mayInclude.at (own.folder).contains (reached.folder);
     }
@@ -413,7 +459,7 @@ private:
     int read = 0;
 };
 
-TEST (LayerOrder, EveryIncludeOfTheUiFoldersAndTheirTestsKeepsToTheOrder)
+TEST (LayerOrder, EveryIncludeOfTheFrameworkFoldersAndTheEditorTestsKeepsToTheOrder)
 {
     LayerOrder order { fs::path (CORVEL_SOURCE_DIR) };
     const auto findings = order.check();
@@ -423,9 +469,8 @@ TEST (LayerOrder, EveryIncludeOfTheUiFoldersAndTheirTestsKeepsToTheOrder)
     for (const auto& f : findings)
         listed += "\n  " + f;
 
-    EXPECT_TRUE (findings.empty()) << "includes against look <- surfaces <- controls <- chrome, analyser <- look, "
-                                      "surfaces, and framework/ below framework/ui:"
-                                   << listed;
+    EXPECT_TRUE (findings.empty()) << "includes against the order, which lets each folder include itself and" << orderAsText()
+                                   << "\nfound:" << listed;
 
     // Read from the tree it was built from, not from an empty folder.
     EXPECT_GT (order.filesChecked(), 100);
@@ -457,17 +502,24 @@ protected:
 TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
 {
     const std::pair<const char*, const char*> files[] {
-        { "framework/Params.h", "#pragma once\n#include <juce_core/juce_core.h>\n" },
-        { "framework/Processor.h", "#pragma once\n#include \"framework/Params.h\"\n" },
-        { "framework/Leaky.cpp", "#include \"framework/Params.h\"\n#include \"framework/ui/look/Theme.h\"\n" },
-        { "framework/ui/look/Theme.h", "#pragma once\n#include \"framework/Params.h\"\n" },
+        { "framework/state/Params.h", "#pragma once\n#include <juce_core/juce_core.h>\n" },
+        { "framework/processor/Processor.h", "#pragma once\n#include \"framework/state/Params.h\"\n" },
+        { "framework/state/Leaky.cpp", "#include \"framework/state/Params.h\"\n#include \"framework/ui/look/Theme.h\"\n" },
+        { "framework/files/Reader.h", "#pragma once\n#include \"framework/files/Text.h\"\n#include \"framework/state/Params.h\"\n" },
+        { "framework/files/Text.h", "#pragma once\n" },
+        { "framework/audio/Meter.h", "#pragma once\n#include \"framework/files/Text.h\"\n" },
+        { "framework/presets/Presets.cpp",
+          "#include \"framework/files/Reader.h\"\n#include \"framework/state/Params.h\"\n"
+          "#include \"framework/processor/Processor.h\"\n" },
+        { "framework/Stray.h", "#pragma once\n" },
+        { "framework/ui/look/Theme.h", "#pragma once\n#include \"framework/state/Params.h\"\n" },
         { "framework/ui/look/Fonts.cpp", "#include \"framework/ui/look/Theme.h\"\n#include \"framework/ui/surfaces/Plates.h\"\n" },
-        { "framework/ui/surfaces/Plates.h", "#pragma once\n#include \"framework/ui/look/Theme.h\"\n#include \"framework/Processor.h\"\n" },
+        { "framework/ui/surfaces/Plates.h", "#pragma once\n#include \"framework/ui/look/Theme.h\"\n#include \"framework/processor/Processor.h\"\n" },
         { "framework/ui/controls/Knob.h", "#pragma once\n#include \"framework/ui/surfaces/Plates.h\"\n#include \"plugin/Engine.h\"\n" },
         { "framework/ui/chrome/Editor.h", "#pragma once\n#include \"framework/ui/controls/Knob.h\"\n" },
         { "framework/ui/analyser/Analyser.cpp", "#include \"framework/ui/surfaces/Plates.h\"\n\n#  include  \"framework/ui/controls/Knob.h\"\n" },
         { "plugin/Engine.h", "#pragma once\n#include \"framework/ui/chrome/Editor.h\"\n" },
-        { "tests/support/Harness.h", "#pragma once\n#include \"framework/Processor.h\"\n" },
+        { "tests/support/Harness.h", "#pragma once\n#include \"framework/processor/Processor.h\"\n" },
         { "tests/ui/EditorFixture.h", "#pragma once\n#include \"support/Harness.h\"\n#include \"framework/ui/chrome/Editor.h\"\n" },
         { "tests/ui/controls/KnobTest.cpp", "#include \"framework/ui/controls/Knob.h\"\n#include \"support/Harness.h\"\n" },
         { "tests/ui/surfaces/PlatesTest.cpp", "#include \"framework/ui/surfaces/Plates.h\"\n\n#include \"tests/ui/EditorFixture.h\"\n" },
@@ -476,7 +528,7 @@ TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
         // Includes the compiler follows, in files of any name and written in any form it reads.
         { "framework/ui/look/Colours.inl", "#include \"framework/ui/controls/Knob.h\"\n" },
         { "framework/ui/look/Paths.hpp", "/* the editor's */ # /* own */ include \"framework/ui/chrome/Editor.h\"\n" },
-        { "framework/ui/look/Where.h", "#define WHERE \"framework/Params.h\"\n#include WHERE\n" },
+        { "framework/ui/look/Where.h", "#define WHERE \"framework/state/Params.h\"\n#include WHERE\n" },
         { "framework/ui/surfaces/Joined.h", "#pragma once\n#inc\\\nlude \"framework/ui/controls/Knob.h\"\n" },
         { "tests/support/Indirect.h", "#pragma once\n#include HARNESS_HEADER\n" },
         { "tests/ui/look/IndirectTest.cpp", "#include \"support/Indirect.h\"\n" },
@@ -500,7 +552,11 @@ TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
         where.insert (finding.substr (0, finding.find (": ")));
 
     const std::set<std::string> expected {
-        "framework/Leaky.cpp:2",                 // the processor framework knows no editor
+        "framework/state/Leaky.cpp:2",           // the processor framework knows no editor
+        "framework/files/Reader.h:3",            // files below state
+        "framework/audio/Meter.h:2",             // the audio path stands beside the files, not on them
+        "framework/presets/Presets.cpp:3",       // presets below the processor
+        "framework/Stray.h",                     // a unit outside the folders
         "framework/ui/look/Fonts.cpp:2",         // look below surfaces
         "framework/ui/controls/Knob.h:3",        // the framework knows nothing of the product
         "framework/ui/analyser/Analyser.cpp:3",  // the analyser builds on look and surfaces only
@@ -517,8 +573,12 @@ TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
 
     // A folder the order does not know is named rather than let through.
     write ("framework/ui/widgets/Widget.h", "#pragma once\n");
+    write ("framework/dsp/Filter.h", "#pragma once\n");
     const auto findings = LayerOrder { root }.check();
-    EXPECT_NE (std::find (findings.begin(), findings.end(), "framework/ui/widgets: a folder with no place in the order"),
-               findings.end());
+
+    for (const auto* folder : { "framework/ui/widgets", "framework/dsp" })
+        EXPECT_NE (std::find (findings.begin(), findings.end(), std::string (folder) + ": a folder with no place in the order"),
+                   findings.end())
+            << folder;
 }
 } // namespace
