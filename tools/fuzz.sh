@@ -58,7 +58,8 @@ reportFailure()
     echo "fuzz: $target failed; the end of its log ($work/$target/log.txt):" >&2
     tail -n 60 "$work/$target/log.txt" >&2
     local input
-    input="$(grep -oE "Test unit written to .*" "$work/$target/log.txt" | tail -n 1 | sed 's/^Test unit written to //')"
+    # sed, not grep: a target that failed without writing an input must not end the script here.
+    input="$(sed -n 's/^.*Test unit written to //p' "$work/$target/log.txt" | tail -n 1)"
     if [ -n "$input" ] && [ -f "$input" ]; then
         echo "fuzz: the input, as base64:" >&2
         base64 "$input" >&2

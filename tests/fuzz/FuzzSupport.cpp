@@ -29,7 +29,9 @@ void useTemporaryHome()
                             ? memoryFolder
                             : juce::File::getSpecialLocation (juce::File::tempDirectory);
 
-    temporaryHome = parent.getNonexistentChildFile ("kestrin-fuzz-home-", {}, false);
+    // The targets fuzz side by side, and each removes its home at exit: a unique name keeps one from
+    // removing another's files while it still reads them.
+    temporaryHome = parent.getChildFile ("kestrin-fuzz-home-" + juce::Uuid().toString());
     expect (temporaryHome.createDirectory().wasOk(), "the temporary home can be created");
 
     // The user's own choices of folders would lead outside it.

@@ -4,6 +4,7 @@
 
 #include "framework/files/Settings.h"
 #include "plugin/ZephraProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,20 +92,13 @@ int main (int argc, char* argv[])
     const auto corpus = juce::File::getCurrentWorkingDirectory().getChildFile (
         juce::String (juce::CharPointer_UTF8 (argv[1])));
 
-    // The writers work in the user's folders: a fresh home keeps the user's files out of the seeds.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("kestrin-seeds-", {}, false);
-    home.createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::unsetenv ("XDG_CONFIG_HOME");
-    ::unsetenv ("XDG_DATA_HOME");
-
     {
+        // The writers work in the user's folders: a fresh home keeps the user's files out of the seeds.
+        const corvel::test::ScopedTemporaryHome home ("kestrin-seeds");
         juce::ScopedJuceInitialiser_GUI library;
         writeSeeds (corpus);
     }
 
-    home.deleteRecursively();
     std::printf ("seeds written to %s\n", corpus.getFullPathName().toRawUTF8());
     return 0;
 }
