@@ -68,7 +68,7 @@ applyOurPatches()
     for p in "$patchDir"/*.patch; do
         [ -f "$p" ] || continue
         log "applying $(basename "$p")"
-        patch -d "$1" -p1 --forward --batch --quiet < "$p" >&2 || { log "$(basename "$p") does not apply"; exit 1; }
+        patch -d "$1" -p1 --forward --batch --quiet --fuzz=0 < "$p" >&2 || { log "$(basename "$p") does not apply"; exit 1; }
     done
 }
 
