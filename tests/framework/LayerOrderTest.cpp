@@ -537,7 +537,9 @@ TEST_F (LayerOrderOnATree, NamesTheFileAndLineOfEveryBackEdgeAndOnlyThose)
           "// #include \"framework/ui/chrome/Editor.h\"\n"
           "/* a note\n#include \"framework/ui/chrome/Editor.h\"\n*/\n"
           "const char* text = R\"x(\n#include \"framework/ui/chrome/Editor.h\"\n)x\";\n"
-          "const char* quote = \"/*\"; const int big = 1'000; const char c = '\"';\n"
+          "const char* quote = \"//\"; /* a note\n#include \"framework/ui/chrome/Editor.h\"\n*/\n"
+          "const int big = 1'000; /* a note\n#include \"framework/ui/chrome/Editor.h\"\n*/\n"
+          "const char c = '\"'; /* a note\n#include \"framework/ui/chrome/Editor.h\"\n*/\n"
           "#include \"framework/ui/look/Theme.h\" // below the surfaces\n"
           "// a comment going on \\\n#include \"framework/ui/chrome/Editor.h\"\n" },
     };

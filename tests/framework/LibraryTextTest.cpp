@@ -4,6 +4,8 @@
 // reads past its block (the sanitizer build fails a test on either) and that every count and copy of
 // the bytes agrees with the bytes the string holds.
 
+#include "support/TemporaryHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -152,8 +154,7 @@ TEST (LibraryText, WalkingAndConvertingStaysWithinTheBytes)
 
 TEST (LibraryText, TheHomeFolderIsAnAbsolutePathOfText)
 {
-    const auto* saved = std::getenv ("HOME");
-    const std::string previous = saved != nullptr ? saved : "";
+    const corvel::test::ScopedTemporaryHome restoresHome;
     const auto accountHome = [] {
         unsetenv ("HOME");
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -180,10 +181,5 @@ TEST (LibraryText, TheHomeFolderIsAnAbsolutePathOfText)
         // The library resolves "~/..." through the home folder: it must not find "~" there again.
         EXPECT_TRUE (juce::File ("~/.local/share").getFullPathName().startsWithChar ('/')) << c.what;
     }
-
-    if (saved != nullptr)
-        setenv ("HOME", previous.c_str(), 1);
-    else
-        unsetenv ("HOME");
 }
 } // namespace

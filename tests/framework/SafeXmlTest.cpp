@@ -1,5 +1,7 @@
 #include "framework/files/SafeXml.h"
 
+#include "StateBlobBytes.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -171,21 +173,12 @@ TEST (SafeXml, StateBlobLengthMustLieWithinTheData)
 /** A blob of the state text `<CORVEL_STATE` + attributes + `>` + content + `</CORVEL_STATE>`. */
 juce::MemoryBlock stateBlobAround (const std::string& attributes, const std::string& content = {})
 {
-    const auto text = "<CORVEL_STATE" + attributes + ">" + content + "</CORVEL_STATE>";
-    return blobWithHeader ((juce::uint32) text.size(), juce::MemoryBlock (text.data(), text.size() + 1));
+    return corvel::test::stateBlobOfBytes ("<CORVEL_STATE" + attributes + ">" + content + "</CORVEL_STATE>");
 }
 
 std::string nestedBytes (int depth)
 {
-    std::string open, close;
-
-    for (int i = 0; i < depth; ++i)
-    {
-        open += "<n>";
-        close += "</n>";
-    }
-
-    return open + close;
+    return nestedDocument (depth).toStdString();
 }
 
 TEST (SafeXml, IllFormedBytesInAStateAreReadAsReplacementCharacters)

@@ -57,13 +57,20 @@ const Place places[] {
     { "HOME below a tilde", "home", {}, {}, {}, std::string ("~/x") },
 };
 
+/** Goes back to the working folder it found, a failed assertion's early return included: the folders a pass works
+    in are removed with its home. */
+struct ScopedWorkingFolder
+{
+    const fs::path previous = fs::current_path();
+    ~ScopedWorkingFolder() { fs::current_path (previous); }
+};
+
 TEST (LibraryTextInHost, NamesThatAreNotTextLoadThePluginAndOpenItsEditor)
 {
-    const auto previousFolder = fs::current_path();
-
     for (const auto& place : places)
     {
         corvel::test::ScopedTemporaryHome home { fromBytes (place.homeName) };
+        const ScopedWorkingFolder workingFolder; // gone back to before the home is removed
         const fs::path homePath { home.get().getFullPathName().toStdString() };
 
         for (const auto& name : place.fontFiles)
@@ -101,8 +108,6 @@ TEST (LibraryTextInHost, NamesThatAreNotTextLoadThePluginAndOpenItsEditor)
             ASSERT_TRUE (displayLock.isHeld());
             expectCleanExit ({ bundle(), "--open-editor", "1" });
         }
-
-        fs::current_path (previousFolder);
     }
 }
 } // namespace

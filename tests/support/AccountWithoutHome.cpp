@@ -1,5 +1,7 @@
 #include "support/AccountWithoutHome.h"
 
+#include "support/EnvironmentValue.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -57,10 +59,8 @@ extern "C" passwd* getpwnam (const char* name)
 namespace corvel::test
 {
 AccountWithoutHome::AccountWithoutHome (const char* otherAccountsHome)
+    : previousHome (environmentValue ("HOME"))
 {
-    if (const auto* home = std::getenv ("HOME"))
-        previousHome = juce::String (juce::CharPointer_UTF8 (home));
-
     otherHome = otherAccountsHome;
     ::unsetenv ("HOME");
     withoutHome = true;
@@ -69,8 +69,6 @@ AccountWithoutHome::AccountWithoutHome (const char* otherAccountsHome)
 AccountWithoutHome::~AccountWithoutHome()
 {
     withoutHome = false;
-
-    if (previousHome)
-        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+    restoreEnvironmentValue ("HOME", previousHome);
 }
 } // namespace corvel::test

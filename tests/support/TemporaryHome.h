@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/EnvironmentValue.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -14,7 +16,7 @@ class ScopedTemporaryHome
 {
 public:
     explicit ScopedTemporaryHome (const juce::String& name = "home")
-        : previousHome (read ("HOME")), previousDataHome (read ("XDG_DATA_HOME"))
+        : previousHome (environmentValue ("HOME")), previousDataHome (environmentValue ("XDG_DATA_HOME"))
     {
         const auto* testTemp = std::getenv ("CORVEL_TEST_TEMP");
         const auto parent = testTemp != nullptr ? juce::File (juce::String (testTemp))
@@ -29,8 +31,8 @@ public:
 
     ~ScopedTemporaryHome()
     {
-        restore ("HOME", previousHome);
-        restore ("XDG_DATA_HOME", previousDataHome);
+        restoreEnvironmentValue ("HOME", previousHome);
+        restoreEnvironmentValue ("XDG_DATA_HOME", previousDataHome);
         folder.deleteRecursively();
     }
 
@@ -38,22 +40,6 @@ public:
     juce::File documents() const { return folder.getChildFile ("Documents"); }
 
 private:
-    static std::optional<juce::String> read (const char* variable)
-    {
-        if (const auto* value = std::getenv (variable))
-            return juce::String (juce::CharPointer_UTF8 (value));
-
-        return std::nullopt;
-    }
-
-    static void restore (const char* variable, const std::optional<juce::String>& value)
-    {
-        if (value)
-            setenv (variable, value->toRawUTF8(), 1);
-        else
-            unsetenv (variable);
-    }
-
     std::optional<juce::String> previousHome, previousDataHome;
     juce::File folder;
 

@@ -64,6 +64,10 @@ struct PresetBrowserTest : corvel::test::GuiTest
     {
         browser.reset();
         processor.reset();
+
+        // Tests that paint in every skin leave the last one applied, an early return included.
+        corvel::Accent accent;
+        corvel::applySkin (corvel::Skin::studio, accent);
     }
 
     void open()
@@ -820,9 +824,6 @@ TEST_F (PresetBrowserTest, FilesLeftOutOfTheListAreNoticedAboveTheKeys)
     EXPECT_EQ (browser->getListingNotice(), "");
     EXPECT_TRUE (browser->getListingNoticeArea().isEmpty());
     EXPECT_EQ (browser->getList().getBounds(), fullList);
-
-    corvel::Accent accent;
-    corvel::applySkin (corvel::Skin::studio, accent);
 }
 
 TEST_F (PresetBrowserTest, WithoutAHomeTheBrowserSaysWhyThereAreNoUserPresets)
@@ -841,8 +842,6 @@ TEST_F (PresetBrowserTest, WithoutAHomeTheBrowserSaysWhyThereAreNoUserPresets)
 
     browser.reset();
     processor.reset();
-    corvel::Accent accent;
-    corvel::applySkin (corvel::Skin::studio, accent);
 }
 
 TEST_F (PresetBrowserTest, RowsGiveScreenReadersThePresetName)
@@ -898,8 +897,5 @@ TEST_F (PresetBrowserTest, PaintsInEverySkinWithoutChangingState)
     EXPECT_EQ (browser->getSelectedEntry(), selectedBefore);
     EXPECT_EQ (browser->getSearchBox().getText(), "e");
     EXPECT_TRUE (manager().isFavourite (indexOf ("Loud")));
-
-    corvel::Accent accent;
-    corvel::applySkin (corvel::Skin::studio, accent);
 }
 } // namespace
