@@ -129,6 +129,7 @@ bool moveToTrash (const juce::File& file)
 
     if (! file.existsAsFile() || trash == juce::File())
         return false;
+
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
 

@@ -1,7 +1,7 @@
 #include "framework/ui/chrome/CorvelEditor.h"
 
-#include "framework/processor/CorvelProcessor.h"
 #include "framework/files/Settings.h"
+#include "framework/processor/CorvelProcessor.h"
 #include "framework/ui/look/Icons.h"
 #include "framework/ui/look/ControlHelpers.h"
 #include "framework/ui/surfaces/RenderedImageBudget.h"
