@@ -251,6 +251,13 @@ TEST (SafeXml, TreesKeepBinaryPropertiesWhoseSizesFitTheirText)
     ASSERT_NE (read.getProperty ("blob").getBinaryData(), nullptr);
     EXPECT_EQ (*read.getProperty ("blob").getBinaryData(), juce::MemoryBlock (bytes, sizeof (bytes)));
 
+    // An empty block, written as "0.", holds no data at all: read back, it still equals the one written.
+    juce::ValueTree empty ("SNAPSHOT");
+    empty.setProperty ("blob", juce::var (juce::MemoryBlock()), nullptr);
+    const auto emptyWritten = empty.createXml();
+    ASSERT_EQ (emptyWritten->getStringAttribute ("base64:blob"), "0.");
+    EXPECT_TRUE (SafeXml::toValueTree (*emptyWritten).isEquivalentTo (empty));
+
     // Sizes the decoder would allocate before looking at the text.
     for (const auto* value : { "-1.AAAA", "4611686018427387904.AAAA", "2147483648.AAAA", "5.AAA", " 3.AAAA", ".AAAA" })
     {
