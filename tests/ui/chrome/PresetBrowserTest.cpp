@@ -368,6 +368,8 @@ TEST_F (PresetBrowserTest, StarZoneTogglesTheFavouriteWithoutLoading)
 
 TEST_F (PresetBrowserTest, OnlyClicksOutsideInTheSameWindowClose)
 {
+    // The actions menu opened below is a window of its own on the shared display.
+    const corvel::test::ScopedDisplayLock displayLock;
     juce::Component otherWindow;
     otherWindow.setSize (100, 100);
 
