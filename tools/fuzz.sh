@@ -20,6 +20,21 @@ cores="$(nproc)"
 jobs="${KESTRIN_FUZZ_JOBS:-$((cores < ${#targets[@]} ? cores : ${#targets[@]}))}"
 work="${KESTRIN_FUZZ_WORK:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrin/fuzz}"
 
+# Checked before anything is built: a value the tests below cannot read (such as "90s") would
+# otherwise pass for 0 and skip the fuzzing with a success, and a job count of 0 would never end.
+requireWholeNumber()
+{
+    local name="$1" value="$2" least="$3" meaning="$4"
+    if ! [[ "$value" =~ ^[0-9]+$ ]] || [ "$((10#$value))" -lt "$least" ]; then
+        echo "fuzz: $name must be $meaning, not '$value'" >&2
+        exit 2
+    fi
+}
+requireWholeNumber KESTRIN_FUZZ_SECONDS "$seconds" 0 "a whole number of seconds (0 for the replay alone)"
+requireWholeNumber KESTRIN_FUZZ_JOBS "$jobs" 1 "a whole number of targets at once, at least 1"
+seconds="$((10#$seconds))"
+jobs="$((10#$jobs))"
+
 juceDir="$("$repo/tools/setup.sh" | tail -n 1)"
 
 # The same cache as tools/build.sh (see there).
