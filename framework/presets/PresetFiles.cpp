@@ -106,6 +106,16 @@ juce::File PresetManager::childOfRoot (const juce::String& name) const
     return root == juce::File() ? juce::File() : root.getChildFile (name);
 }
 
+const PresetManager::Entry* PresetManager::findUserPreset (const juce::String& name) const
+{
+    const auto found = std::find_if (entries.begin(), entries.end(), [&] (const Entry& entry)
+    {
+        return ! entry.isFactory && entry.name == name;
+    });
+
+    return found != entries.end() ? &*found : nullptr;
+}
+
 juce::String PresetManager::legalPresetName (const juce::String& typedName)
 {
     juce::String withoutControls;
@@ -201,6 +211,16 @@ juce::String PresetManager::otherPresetReplacedBySaving (const juce::String& nam
     if (fileName.isEmpty() || isReservedForUserPresets (fileName) || ! hasUserFolders())
         return {};
 
+    const auto isCurrent = [&] (const Entry& entry)
+    {
+        return juce::isPositiveAndBelow (currentIndex, (int) entries.size())
+               && &entries[(size_t) currentIndex] == &entry && entry.name == getCurrentName();
+    };
+
+    // The save writes over the listed file of that name ("Twin.CORVELPRESET" too), so that is the preset replaced.
+    if (const auto* listed = findUserPreset (fileName))
+        return isCurrent (*listed) ? juce::String() : listed->name;
+
     // The file the save would write, asked for as the file system stores names: where it ignores letter case,
     // "batch 100" finds "Batch 100".
     const auto target = getUserPresetFolder().getChildFile (fileName + fileExtension);
@@ -215,7 +235,7 @@ juce::String PresetManager::otherPresetReplacedBySaving (const juce::String& nam
     };
 
     if (juce::isPositiveAndBelow (currentIndex, (int) entries.size()))
-        if (const auto& current = entries[(size_t) currentIndex]; current.name == getCurrentName() && isTarget (current))
+        if (const auto& current = entries[(size_t) currentIndex]; isCurrent (current) && isTarget (current))
             return {};
 
     for (const auto& entry : entries)
@@ -227,22 +247,36 @@ juce::String PresetManager::otherPresetReplacedBySaving (const juce::String& nam
 
 bool PresetManager::saveUserPreset (const juce::String& name, const juce::String& description)
 {
+    return saveUserPresetWithResult (name, description) == SaveResult::saved;
+}
+
+PresetManager::SaveResult PresetManager::saveUserPresetWithResult (const juce::String& name,
+                                                                   const juce::String& description)
+{
     const auto fileName = legalPresetName (name);
 
     if (fileName.isEmpty() || isReservedForUserPresets (fileName))
-        return false;
+        return SaveResult::noUsableName;
+
+    if (! hasUserFolders())
+        return SaveResult::noUserFolders;
 
     const auto folder = getUserPresetFolder();
 
     if (! createFolder (folder))
-        return false;
+        return SaveResult::folderNotCreated;
 
-    if (! writePresetTree (createPresetTree (description), folder.getChildFile (fileName + fileExtension)))
-        return false;
+    // The listed preset of that name is written over where it is: a new file under the written spelling beside
+    // "Twin.CORVELPRESET" would be listed in its place and hide the user's own preset.
+    const auto* listed = findUserPreset (fileName);
+    const auto target = listed != nullptr ? listed->file : folder.getChildFile (fileName + fileExtension);
+
+    if (! writePresetTree (createPresetTree (description), target))
+        return SaveResult::writeFailed;
 
     setCurrentName (fileName, userOrigin);
     rescan();
-    return true;
+    return SaveResult::saved;
 }
 
 bool PresetManager::renameUserPreset (int index, const juce::String& newName)
@@ -264,10 +298,11 @@ PresetManager::RenameResult PresetManager::renameUserPresetWithResult (int index
 
     const auto target = entry.file.getSiblingFile (fileName + fileExtension);
 
-    // File::exists answers as the file system does, so on one that ignores letter case a name
-    // differing only in case counts as taken. The move itself refuses a name taken meanwhile (by
-    // another instance saving) rather than deleting that file.
-    if (target.exists())
+    // A listed preset holds the name whatever the spelling of its extension: a "Twin.corvelpreset"
+    // beside "Twin.CORVELPRESET" would hide it. File::exists answers as the file system does, so on
+    // one that ignores letter case a name differing only in case counts as taken. The move itself
+    // refuses a name taken meanwhile (by another instance saving) rather than deleting that file.
+    if (findUserPreset (fileName) != nullptr || target.exists())
         return RenameResult::nameTaken;
 
     if (! moveWithoutReplacing (entry.file, target))

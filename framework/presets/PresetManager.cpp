@@ -21,27 +21,46 @@ namespace
 
     /** Of files with one name ("Twin.corvelpreset" and "Twin.CORVELPRESET", where the file system
         tells letter case apart), keeps one: the state, a favourite's key and a save know a preset
-        by its name alone, so two entries of it could never be told apart. The file a save writes,
-        with the extension as written here, is the one kept; else the first. Returns how many went. */
-    int keepOneFilePerName (juce::Array<juce::File>& files)
+        by its name alone, so two entries of it could never be told apart. A file that cannot be
+        read never hides one that can (a dangling link left beside the user's own preset), and is
+        no twin: the user has one preset of that name, or none that loads. Of the others, the file
+        a save writes, with the extension as written here, is kept; else the first. Returns how
+        many readable files went. */
+    int keepOnePresetPerName (std::vector<PresetScanCache::Listing>& listings)
     {
         const juce::String writtenExtension (PresetManager::fileExtension);
-        std::map<juce::String, int> keptByName;
-        juce::Array<juce::File> kept;
-
-        for (const auto& file : files)
+        const auto rank = [&] (const PresetScanCache::Listing& listing)
         {
-            const auto [found, isFirst] = keptByName.try_emplace (file.getFileNameWithoutExtension(), kept.size());
+            return (listing.readable ? 2 : 0) + (listing.file.getFileExtension() == writtenExtension ? 1 : 0);
+        };
+
+        std::map<juce::String, size_t> keptByName;
+        std::vector<PresetScanCache::Listing> kept;
+        int twins = 0;
+
+        for (auto& listing : listings)
+        {
+            const auto name = listing.file.getFileNameWithoutExtension();
+            const auto [found, isFirst] = keptByName.try_emplace (name, kept.size());
 
             if (isFirst)
-                kept.add (file);
-            else if (file.getFileExtension() == writtenExtension && kept[found->second].getFileExtension() != writtenExtension)
-                kept.set (found->second, file);
+            {
+                kept.push_back (std::move (listing));
+                continue;
+            }
+
+            auto& held = kept[found->second];
+            const auto replaces = rank (listing) > rank (held);
+
+            if (replaces ? held.readable : listing.readable)
+                ++twins;
+
+            if (replaces)
+                held = std::move (listing);
         }
 
-        const auto left = files.size() - kept.size();
-        files.swapWith (kept);
-        return left;
+        listings = std::move (kept);
+        return twins;
     }
 
     std::map<juce::String, float> storedValuesOf (const juce::ValueTree& tree)
@@ -126,14 +145,16 @@ void PresetManager::rescan()
         // so it is no entry: no click, step or revert can make it current.
         files.removeIf ([] (const juce::File& file) { return isReservedName (file.getFileNameWithoutExtension()); });
 
-        unlistedFiles.nameTwins = keepOneFilePerName (files);
-
-        // FIFOs, devices and links out of the user's folders are no presets: reading one could
-        // block for good or show another file's content. Only the head of a changed file is read
-        // here; a preset is parsed in full when it is loaded.
+        // FIFOs, devices, dangling links and links out of the user's folders are no presets: reading
+        // one could block for good or show another file's content. Only the head of a changed file
+        // is read here; a preset is parsed in full when it is loaded. They go before twins are
+        // weighed, so none of them ever hides a preset of its name.
         const ConfinedFolders confinement (getUserFolders());
+        auto listings = PresetScanCache::getInstance().describe (folder, files, confinement);
 
-        for (const auto& listing : PresetScanCache::getInstance().describe (folder, files, confinement))
+        unlistedFiles.nameTwins = keepOnePresetPerName (listings);
+
+        for (const auto& listing : listings)
             entries.push_back ({ listing.file.getFileNameWithoutExtension(), userCategory, false, -1, listing.file,
                                  listing.description });
     }

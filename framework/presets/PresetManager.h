@@ -124,6 +124,19 @@ public:
     bool deleteUserDefault();
 
     bool saveUserPreset (const juce::String& name, const juce::String& description);
+
+    /** What a save did, or why it did nothing (nothing changed then). */
+    enum class SaveResult
+    {
+        saved,
+        noUsableName,     // nothing left of the name, or "Default" or "Init"
+        noUserFolders,    // the account has no home to keep user presets in
+        folderNotCreated, // the presets folder is missing and could not be made
+        writeFailed       // the folder or the file could not be written
+    };
+
+    /** Saves as saveUserPreset does and says how it went. */
+    SaveResult saveUserPresetWithResult (const juce::String& name, const juce::String& description);
     bool renameUserPreset (int index, const juce::String& newName);
 
     /** What a rename did, or why it did nothing. */
@@ -191,7 +204,8 @@ public:
     static bool isReservedForUserPresets (const juce::String& fileName);
 
     /** The name of the user preset whose file saving under `name` would replace, empty when there is none or when
-        it is the loaded preset itself (saving it again under its own name). */
+        it is the loaded preset itself (saving it again under its own name). A listed preset of that name is the one
+        replaced, whatever the letter case of its file's extension. */
     juce::String otherPresetReplacedBySaving (const juce::String& name) const;
 
 private:
@@ -218,6 +232,11 @@ private:
     FavouriteResult storeFavouriteLines (std::vector<TextLine> lines);
 
     juce::File childOfRoot (const juce::String& name) const;
+
+    /** The listed user preset of exactly that name, whichever spelling of the extension its file has; null when
+        there is none. A name is taken while one is listed: a file under the written spelling beside it would hide
+        it from the list. */
+    const Entry* findUserPreset (const juce::String& name) const;
 
     /** The folders whose files the manager reads: the preset root and its "Presets" folder. */
     juce::Array<juce::File> getUserFolders() const;

@@ -39,10 +39,10 @@ std::vector<PresetScanCache::Listing> PresetScanCache::describe (const juce::Fil
         const auto path = file.getFullPathName();
         const auto found = known.find (path);
         const auto unchanged = found != known.end() && found->second.stamp == *stamp;
-        const auto description = unchanged ? found->second.description : readDescription (file, *stamp, confinement);
+        const auto record = unchanged ? found->second : read (file, *stamp, confinement);
 
-        seen[path] = { *stamp, description };
-        listings.push_back ({ file, description });
+        seen[path] = record;
+        listings.push_back ({ file, record.description, record.readable });
     }
 
     const std::scoped_lock lock (mutex);
@@ -50,25 +50,27 @@ std::vector<PresetScanCache::Listing> PresetScanCache::describe (const juce::Fil
     return listings;
 }
 
-juce::String PresetScanCache::readDescription (const juce::File& file, const FileStamp& stamp,
+PresetScanCache::Record PresetScanCache::read (const juce::File& file, const FileStamp& stamp,
                                                const ConfinedFolders& confinement)
 {
     // A file that could never be loaded shows no description of a preset it does not give.
     if (stamp.bytes > static_cast<juce::int64> (SafeXml::maxDocumentBytes))
-        return {};
+        return { stamp, {}, false };
 
     ++filesRead;
 
     // Mended as a load mends the whole file, so the list shows the description the preset gives.
+    // A stamp does not tell whether the file may be opened (its permissions, or a FIFO swapped in
+    // since): the read does.
     const auto head = confinement.readTextHead (file, maxHeadBytes, IllFormedUtf8::replace);
 
     if (! head.has_value())
-        return {};
+        return { stamp, {}, false };
 
     if (const auto root = SafeXml::parseRootStartTag (*head))
-        return root->getStringAttribute ("description").substring (0, maxDescriptionCharacters);
+        return { stamp, root->getStringAttribute ("description").substring (0, maxDescriptionCharacters), true };
 
-    return {};
+    return { stamp, {}, true };
 }
 
 void PresetScanCache::clear()

@@ -33,13 +33,17 @@ public:
     {
         juce::File file;
         juce::String description;
+
+        /** False when the file could not be opened and read, or is too large to load: a preset that
+            would never load, so it must not stand in for another file of its name. */
+        bool readable = false;
     };
 
     static PresetScanCache& getInstance();
 
     /** The files of `folder` that qualify (see ConfinedFolders::stampOf), in the given order, with
         their descriptions: empty for a file whose head holds no sound root start tag or that is too
-        large to load. A file is read only when its stamp differs from the one last seen (see
+        large to load or cannot be read. A file is read only when its stamp differs from the one last seen (see
         FileStamp: a rewrite that puts the modification time back still changes it); files of the
         folder that are no longer given are forgotten. */
     std::vector<Listing> describe (const juce::File& folder, const juce::Array<juce::File>& files,
@@ -56,11 +60,12 @@ private:
     {
         FileStamp stamp;
         juce::String description;
+        bool readable = false;
     };
 
     using FolderRecords = std::map<juce::String, Record>;
 
-    juce::String readDescription (const juce::File& file, const FileStamp& stamp, const ConfinedFolders& confinement);
+    Record read (const juce::File& file, const FileStamp& stamp, const ConfinedFolders& confinement);
 
     std::mutex mutex;
     std::map<juce::String, FolderRecords> folders;

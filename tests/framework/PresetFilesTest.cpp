@@ -1,11 +1,13 @@
 #include "framework/files/FileMoves.h"
 #include "framework/presets/Trash.h"
+#include "support/AccountWithoutHome.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #if JUCE_LINUX
  #include <sys/inotify.h>
@@ -195,6 +197,43 @@ TEST_F (PresetFilesTest, AStarThatCannotBeWrittenIsNotKept)
     EXPECT_TRUE (manager().setFavourite (0, true));
     EXPECT_TRUE (manager().setFavourite (0, true)) << "already a favourite: nothing to write";
     EXPECT_EQ (bytesOf (favouritesFile), "F:Short\r\n");
+}
+
+TEST_F (PresetFilesTest, ASaveThatFailsSaysWhyAndChangesNothing)
+{
+    using Result = corvel::PresetManager::SaveResult;
+    const auto presets = root.getChildFile ("Presets");
+
+    struct Case { const char* what; const char* name; bool noHome; std::function<void()> spoil; Result result; };
+    const Case cases[] {
+        { "nothing left of the name", "???", false, [] {}, Result::noUsableName },
+        { "a reserved name", " init ", false, [] {}, Result::noUsableName },
+        { "no home", "Mine", true, [] {}, Result::noUserFolders },
+        { "the root is a file", "Mine", false, [this] { ASSERT_TRUE (root.replaceWithText ("not a folder")); },
+          Result::folderNotCreated },
+        { "the presets folder is a file", "Mine", false,
+          [&] { ASSERT_TRUE (root.createDirectory() && presets.replaceWithText ("not a folder")); },
+          Result::folderNotCreated },
+        { "a folder where the file belongs", "Mine", false,
+          [&] { ASSERT_TRUE (presets.getChildFile ("Mine.corvelpreset/kept").create().wasOk()); },
+          Result::writeFailed },
+    };
+
+    for (const auto& c : cases)
+    {
+        root.deleteRecursively();
+        ASSERT_TRUE (root.getParentDirectory().createDirectory().wasOk());
+        c.spoil();
+        std::optional<corvel::test::AccountWithoutHome> account;
+
+        if (c.noHome)
+            account.emplace();
+
+        EXPECT_EQ (manager().saveUserPresetWithResult (c.name, {}), c.result) << c.what;
+        EXPECT_FALSE (manager().saveUserPreset (c.name, {})) << c.what;
+        EXPECT_EQ (manager().getCurrentName(), "Default") << c.what;
+        EXPECT_EQ (manager().getNumEntries(), 2) << c.what;
+    }
 }
 
 TEST_F (PresetFilesTest, SavingUnderAnExistingNameReplacesTheFile)

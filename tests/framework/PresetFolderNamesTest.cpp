@@ -1,7 +1,8 @@
-// What the preset list makes of the names it finds in the folder: bytes that are not text, and names
-// longer than a preset's name may be.
+// What the preset list makes of the names it finds in the folder: bytes that are not text, names
+// longer than a preset's name may be, and files of one name whose extensions differ in letter case.
 
 #include "framework/files/FolderListing.h"
+#include "framework/files/SafeXml.h"
 #include "support/TemporaryHome.h"
 #include "support/TestProduct.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,13 @@ struct PresetFolderNames : ::testing::Test
 
             ::closedir (directory);
         }
+    }
+
+    /** The folder as SetUp leaves it, for the next case of a table. */
+    void startOver()
+    {
+        TearDown();
+        SetUp();
     }
 
     /** A preset file whose name is given as raw bytes, written past the library's strings. */
@@ -220,5 +229,123 @@ TEST_F (PresetFolderNames, OneFileOfANameIsListedAndItsTwinsAreCounted)
     TestProduct processor;
     EXPECT_EQ (userNames (processor).joinIntoString ("|"), "Good One|Twin|twin|" + goodNames[1]);
     EXPECT_EQ (processor.presetManager.getNumUnlistedFiles(), 0);
+}
+
+/** The ways a directory entry with a preset's name can fail to be a preset anyone could load. */
+struct NoPreset
+{
+    const char* what;
+    std::function<void (const juce::File&)> make;
+};
+
+const NoPreset noPresets[] {
+    { "a dangling link",
+      [] (const juce::File& f) { ASSERT_TRUE (f.getSiblingFile ("gone").createSymbolicLink (f, false)); } },
+    { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); } },
+    { "a directory", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory().wasOk()); } },
+    { "a link out of the user's folders",
+      [] (const juce::File& f)
+      {
+          // Beside the product's root, which holds the Presets folder.
+          const auto outside = f.getParentDirectory().getParentDirectory().getSiblingFile ("outside.xml");
+          ASSERT_TRUE (outside.replaceWithText ("<SNAPSHOT/>"));
+          ASSERT_TRUE (outside.createSymbolicLink (f, false));
+      } },
+    { "a file too large to load",
+      [] (const juce::File& f)
+      {
+          const auto handle = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          ASSERT_GE (handle, 0);
+          EXPECT_EQ (::ftruncate (handle, (off_t) corvel::SafeXml::maxDocumentBytes + 1), 0);
+          ::close (handle);
+      } },
+};
+
+int userIndexOf (const TestProduct& p, const juce::String& name)
+{
+    const auto& entries = p.presetManager.getEntries();
+    const auto found = std::find_if (entries.begin(), entries.end(),
+                                     [&] (const auto& e) { return ! e.isFactory && e.name == name; });
+    return found != entries.end() ? (int) (found - entries.begin()) : -1;
+}
+
+TEST_F (PresetFolderNames, AnEntryThatCannotBeReadNeverHidesAPresetOfItsName)
+{
+    // Beside the user's own preset under either spelling: neither the written spelling nor the first in order wins.
+    struct Spelling { const char* readable; const char* broken; };
+    const Spelling spellings[] { { ".CORVELPRESET", ".corvelpreset" }, { ".corvelpreset", ".CORVELPRESET" } };
+
+    for (const auto& entry : noPresets)
+    {
+        for (const auto& spelling : spellings)
+        {
+            const auto what = juce::String (entry.what) + " beside Twin" + spelling.readable;
+            write ("Twin", spelling.readable);
+            entry.make (presets.getChildFile (juce::String ("Twin") + spelling.broken));
+
+            TestProduct processor;
+            auto& manager = processor.presetManager;
+            EXPECT_EQ (userNames (processor).joinIntoString ("|"), "Good One|Twin|" + goodNames[1]) << what;
+            EXPECT_EQ (manager.getNumUnlistedFiles(), 0) << what << ": no twin counted";
+
+            const auto twin = userIndexOf (processor, "Twin");
+            ASSERT_GE (twin, 0) << what;
+            const auto readable = presets.getChildFile (juce::String ("Twin") + spelling.readable);
+            EXPECT_EQ (manager.getEntries()[(size_t) twin].file, readable) << what;
+            EXPECT_TRUE (manager.loadPreset (twin)) << what;
+
+            startOver();
+        }
+    }
+}
+
+TEST_F (PresetFolderNames, ANameIsTakenWhileAPresetOfItIsListed)
+{
+    using Rename = corvel::PresetManager::RenameResult;
+    using Save = corvel::PresetManager::SaveResult;
+
+    // The user's "Twin" is a file whose extension is spelt otherwise than a save spells it; beside it, perhaps,
+    // an entry under the written spelling that no one can load.
+    struct Case { const char* what; bool linkBeside; };
+
+    for (const auto& c : { Case { "alone", false }, Case { "beside a dangling link", true } })
+    {
+        const auto listed = presets.getChildFile ("Twin.CORVELPRESET");
+        const auto written = presets.getChildFile ("Twin.corvelpreset");
+        write ("Twin", ".CORVELPRESET");
+
+        if (c.linkBeside)
+            noPresets[0].make (written);
+
+        TestProduct processor;
+        auto& manager = processor.presetManager;
+        auto& gain = *processor.parameters.getParameter ("gain");
+        const auto listing = "Good One|Twin|" + goodNames[1];
+        ASSERT_EQ (userNames (processor).joinIntoString ("|"), listing) << c.what;
+
+        // A rename onto it is refused as onto any taken name, and nothing moves.
+        const auto goodOne = userIndexOf (processor, "Good One");
+        EXPECT_EQ (manager.renameUserPresetWithResult (goodOne, "Twin"), Rename::nameTaken) << c.what;
+        EXPECT_EQ (manager.renameUserPresetWithResult (goodOne, "Twin?"), Rename::nameTaken) << c.what;
+        EXPECT_TRUE (presets.getChildFile ("Good One.corvelpreset").existsAsFile()) << c.what;
+
+        // A save onto it asks first, then writes over that very file: nothing new is listed, nothing hidden.
+        ASSERT_TRUE (manager.loadPreset (goodOne));
+        EXPECT_EQ (manager.otherPresetReplacedBySaving ("Twin"), "Twin") << c.what;
+        gain.setValueNotifyingHost (gain.convertTo0to1 (7.0f));
+        ASSERT_EQ (manager.saveUserPresetWithResult ("Twin", {}), Save::saved) << c.what;
+
+        EXPECT_TRUE (listed.loadFileAsString().contains ("value=\"7.0\"")) << c.what;
+        EXPECT_FALSE (written.existsAsFile()) << c.what;
+        EXPECT_EQ (written.isSymbolicLink(), c.linkBeside) << c.what << ": left as it was";
+        EXPECT_EQ (userNames (processor).joinIntoString ("|"), listing) << c.what;
+        EXPECT_EQ (manager.getNumUnlistedFiles(), 0) << c.what;
+        EXPECT_EQ (manager.getCurrentName(), "Twin") << c.what;
+        EXPECT_EQ (manager.getCurrentIndex(), userIndexOf (processor, "Twin")) << c.what;
+        EXPECT_FALSE (manager.isEdited()) << c.what;
+        EXPECT_EQ (manager.otherPresetReplacedBySaving ("Twin"), "") << c.what << ": it is the loaded preset now";
+
+        startOver();
+    }
 }
 } // namespace

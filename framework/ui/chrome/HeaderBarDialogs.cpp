@@ -361,8 +361,36 @@ void HeaderBar::saveUserPreset (const juce::String& name)
 
 void HeaderBar::writeUserPreset (const juce::String& name)
 {
-    if (! processor.presetManager.saveUserPreset (name, {}))
-        showFailure ("Save preset", "The preset \"" + name + "\" could not be saved.");
+    using Result = PresetManager::SaveResult;
+    auto& presets = processor.presetManager;
+    const auto result = presets.saveUserPresetWithResult (name, {});
+
+    if (result == Result::saved)
+        return;
+
+    // The folder is named, so the user knows where to look and what to fix.
+    const auto folder = presets.getUserPresetFolder().getFullPathName();
+    const auto why = [&]() -> juce::String
+    {
+        switch (result)
+        {
+            case Result::noUsableName:
+                return nameProblem (name);
+            case Result::noUserFolders:
+                return "This account has no home folder to keep user presets in.";
+            case Result::folderNotCreated:
+                return "The presets folder " + folder + " could not be created: check that its parent folder can be "
+                       "written.";
+            case Result::writeFailed:
+            case Result::saved:
+                break;
+        }
+
+        return "Its file could not be written in the presets folder " + folder
+               + ": check that the folder can be written and the disk has room.";
+    };
+
+    showFailure ("Save preset", "The preset \"" + name + "\" could not be saved. " + why());
 }
 
 void HeaderBar::showRenameDialog (int entryIndex)

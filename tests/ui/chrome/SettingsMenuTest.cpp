@@ -1,10 +1,12 @@
 #include "tests/ui/EditorFixture.h"
+#include "tests/support/AccountWithoutHome.h"
 #include "tests/support/DisplayLock.h"
 #include "tests/ui/ForeignClipboardOwner.h"
 #include "tests/ui/TopLevelWindowWatcher.h"
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace corvel;
@@ -483,6 +485,78 @@ TEST_F (TextPrompt, AFailedRenameSaysWhy)
     }
 
     EXPECT_EQ (presets.getCurrentName(), "Mine");
+}
+
+// The user's "Twin" is a file whose extension is spelt otherwise than a save spells it: saving under its name asks
+// as for any other preset, and Replace writes over that file rather than beside it.
+TEST_F (TextPrompt, SavingOverAPresetWhoseExtensionIsSpeltOtherwiseAsksFirst)
+{
+    auto& e = open();
+    auto& presets = processor.presetManager;
+    auto& gain = *processor.parameters.getParameter ("gain");
+    const auto folder = presets.getUserPresetFolder();
+    const auto listed = folder.getChildFile ("Twin.CORVELPRESET");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (listed.replaceWithText ("<SNAPSHOT><PARAM id=\"gain\" value=\"-3\"/></SNAPSHOT>"));
+    presets.rescan();
+    gain.setValueNotifyingHost (gain.convertTo0to1 (5.0f));
+
+    for (const auto key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })
+    {
+        e.getHeader().showSaveDialog();
+        press (promptWith ("Twin"), juce::KeyPress::returnKey);
+        auto* question = failureAlert();
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getDescription(), "Save preset. A preset named Twin exists. Replace it?");
+        press (*question, key);
+        EXPECT_EQ (failureAlert(), nullptr);
+    }
+
+    EXPECT_TRUE (listed.loadFileAsString().contains ("value=\"5.0\""));
+    const auto left = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    EXPECT_EQ (left, juce::Array<juce::File> { listed }) << "no file beside it, no temporary left";
+    EXPECT_EQ (presets.getCurrentName(), "Twin");
+    EXPECT_EQ (presets.getNumUnlistedFiles(), 0);
+}
+
+TEST_F (TextPrompt, AFailedSaveSaysWhy)
+{
+    auto& e = open();
+    auto& presets = processor.presetManager;
+    const auto folder = presets.getUserPresetFolder();
+    const auto path = folder.getFullPathName();
+
+    struct Case { const char* what; bool noHome; std::function<void()> spoil; juce::String reason; };
+    const Case cases[] {
+        { "no home", true, [] {}, "This account has no home folder to keep user presets in." },
+        { "the presets folder is a file", false, [&] { ASSERT_TRUE (folder.replaceWithText ("not a folder")); },
+          "The presets folder " + path + " could not be created: check that its parent folder can be written." },
+        { "a folder where the file belongs", false,
+          [&] { ASSERT_TRUE (folder.getChildFile ("Mine.corvelpreset/kept").create().wasOk()); },
+          "Its file could not be written in the presets folder " + path
+              + ": check that the folder can be written and the disk has room." },
+    };
+
+    for (const auto& c : cases)
+    {
+        folder.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
+        c.spoil();
+        std::optional<test::AccountWithoutHome> account;
+
+        if (c.noHome)
+            account.emplace();
+
+        e.getHeader().showSaveDialog();
+        press (promptWith ("Mine"), juce::KeyPress::returnKey);
+        auto* alert = failureAlert();
+        ASSERT_NE (alert, nullptr) << c.what;
+        EXPECT_EQ (alert->getName(), "Save preset") << c.what;
+        EXPECT_EQ (alert->getDescription(), "Save preset. The preset \"Mine\" could not be saved. " + c.reason)
+            << c.what;
+        press (*alert, juce::KeyPress::returnKey);
+        EXPECT_EQ (presets.getCurrentName(), "Default") << c.what;
+    }
 }
 
 TEST_F (TextPrompt, AReplacedPromptsCompletionLeavesTheNewOneAlone)
