@@ -171,6 +171,11 @@ void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
 
     if (openGestures.empty())
     {
+        // An undo step sets back the value the state tree holds when the edit comes in, and the
+        // library copies values into the tree only on a timer: a value set outside the history a
+        // moment ago (the host's automation, the compare's ending) would be missing from it.
+        bringStateTreeUpToDate();
+
         if (startsNewStep)
             undoManager.beginNewTransaction();
     }
@@ -200,9 +205,22 @@ void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int
 
     // Bypass moved by anyone but the compare itself (the host's automation on the audio thread, its
     // bypass switch, a plain click, a restored state) ends a compare and keeps the new bypass. The
-    // compare moves it only on the message thread, so elsewhere the flag is not even read.
-    if (parameterIndex == bypassIndex && ! (onMessageThread && bypassSetByCompare))
-        releaseCompareHolds (false);
+    // compare moves it only on the message thread, so elsewhere its flag is not even read; there,
+    // another value set from inside its gesture's callbacks (the host's code) is the host's.
+    std::optional<BypassCompareState::Held> endedCompare;
+    const auto on = newValue >= 0.5f;
+
+    if (parameterIndex == bypassIndex && ! (onMessageThread && bypassSetByCompare && on == bypassValueByCompare))
+    {
+        // Listeners hear of a value after it is set. When bypass reads otherwise by now, a later
+        // set has replaced this one and its own call follows or has come; the one a compare made
+        // belongs to that compare, so this older move ends nothing.
+        if (on == isBypassed())
+        {
+            bypassMovedElsewhere (on);
+            endedCompare = releaseCompareHolds (false);
+        }
+    }
 
     if (! onMessageThread)
         return;
@@ -230,7 +248,62 @@ void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int
 
     auto node = parameters.state.getChildWithProperty (ids::id, ranged->paramID);
 
-    if (node.isValid())
+    if (! node.isValid())
+        return;
+
+    if (parameterIndex == bypassIndex)
+        recordBypassGesture (node, newValue, endedCompare);
+    else
         node.setProperty (ids::value, ranged->convertFrom0to1 (newValue), &undoManager);
+}
+
+namespace
+{
+    /** A click on Bypass that ended a compare, as one undo step from the bypass the user had before
+        the compare to the one the click set. The tree may still hold one of the compare's flips,
+        which a step taken from the tree would set back. */
+    class BypassStep final : public juce::UndoableAction
+    {
+    public:
+        BypassStep (juce::ValueTree nodeToSet, bool wasOn, bool isOn)
+            : node (std::move (nodeToSet)), before (wasOn ? 1.0 : 0.0), after (isOn ? 1.0 : 0.0)
+        {
+        }
+
+        bool perform() override
+        {
+            node.setProperty (ids::value, after, nullptr);
+            return true;
+        }
+
+        bool undo() override
+        {
+            node.setProperty (ids::value, before, nullptr);
+            return true;
+        }
+
+    private:
+        juce::ValueTree node;
+        double before, after;
+    };
+} // namespace
+
+void CorvelProcessor::recordBypassGesture (juce::ValueTree& node, float newValue,
+                                           const std::optional<BypassCompareState::Held>& endedCompare)
+{
+    const auto on = newValue >= 0.5f;
+
+    if (! endedCompare.has_value())
+    {
+        node.setProperty (ids::value, on ? 1.0 : 0.0, &undoManager);
+        return;
+    }
+
+    // The compare's flips were listening, not edits: only a click that leaves bypass other than the
+    // user had it is a step of the user's. Either way the tree now holds the bypass that plays.
+    if (on == endedCompare->bypass)
+        node.setProperty (ids::value, on ? 1.0 : 0.0, nullptr);
+    else
+        undoManager.perform (new BypassStep (node, endedCompare->bypass, on));
 }
 } // namespace corvel

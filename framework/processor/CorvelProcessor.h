@@ -187,7 +187,12 @@ private:
         match; the state also holds the user's own bypass, match and delta for the ending and for a
         state saved meanwhile. */
     BypassCompareState compare;
-    bool bypassSetByCompare = false; // message thread: the compare itself is moving "bypass" now
+    bool bypassSetByCompare = false; // message thread: the compare itself is moving "bypass" now,
+    bool bypassValueByCompare = false; // to this value
+    // Every move of "bypass" that is not the compare's own, counted, with the last one's value: the
+    // compare puts back what another thread set while its own set was on the way.
+    std::atomic<std::uint32_t> bypassChangesFromElsewhere { 0 };
+    std::atomic<bool> lastBypassFromElsewhere { false };
     int bypassIndex = -1;
 
     int latencySamples = 0;
@@ -248,8 +253,12 @@ private:
     void applyDelta (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
     void rememberBlockEnd (const juce::AudioBuffer<float>& main, int numCh, int numSamples) noexcept;
-    void setBypassByCompare (bool on);
-    void releaseCompareHolds (bool moveBypassBack);
+    void setBypassByCompare (bool on, std::uint32_t movesSeen);
+    void storeBypassByCompare (bool on);
+    std::optional<BypassCompareState::Held> releaseCompareHolds (bool moveBypassBack);
+    void bypassMovedElsewhere (bool on);
+    void recordBypassGesture (juce::ValueTree& node, float newValue,
+                              const std::optional<BypassCompareState::Held>& endedCompare);
     void bringStateTreeUpToDate();
 
     // A preset load, the default or init load or an A/B switch begins (ScopedUndoTransaction).
@@ -259,7 +268,7 @@ private:
 
     /** A host state is about to replace every setting, bypass included: a compare ends without
         moving bypass, which the state sets. Any thread; lock-free. */
-    void stateRestoreBegins() { releaseCompareHolds (false); }
+    void stateRestoreBegins() { (void) releaseCompareHolds (false); }
 
     // Gestures from the message thread become undo transactions; see the .cpp.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;

@@ -9,13 +9,16 @@ namespace corvel
 {
 bool CorvelProcessor::flipBypassCompare()
 {
+    // Counted before the phase is read: a move from elsewhere that ends the compare from here on is
+    // put back after the compare's own set.
+    const auto movesSeen = bypassChangesFromElsewhere.load();
+
     switch (compare.phase())
     {
         case BypassCompareState::Phase::running:
         {
-            const auto toDry = ! isBypassed();
-            setBypassByCompare (toDry);
-            return toDry;
+            setBypassByCompare (! isBypassed(), movesSeen);
+            return isBypassed();
         }
 
         case BypassCompareState::Phase::ending:
@@ -34,8 +37,8 @@ bool CorvelProcessor::flipBypassCompare()
     // Delta would turn the two sides into silence and the difference signal.
     deltaEnabled.exchange (false);
     compare.start (held);
-    setBypassByCompare (true);
-    return true;
+    setBypassByCompare (true, movesSeen);
+    return isBypassed();
 }
 
 void CorvelProcessor::endBypassCompare()
@@ -45,21 +48,30 @@ void CorvelProcessor::endBypassCompare()
     releaseCompareHolds (juce::MessageManager::existsAndIsCurrentThread());
 }
 
-void CorvelProcessor::releaseCompareHolds (bool moveBypassBack)
+std::optional<BypassCompareState::Held> CorvelProcessor::releaseCompareHolds (bool moveBypassBack)
 {
+    const auto movesSeen = bypassChangesFromElsewhere.load();
     const auto held = compare.beginEnding();
 
     if (! held.has_value())
-        return;
+        return held;
 
     // Bypass goes back before the compare is over, so a state saved meanwhile never reads a flip as
     // the user's bypass.
     if (moveBypassBack && isBypassed() != held->bypass)
-        setBypassByCompare (held->bypass);
+        setBypassByCompare (held->bypass, movesSeen);
 
     levelMatchEnabled.exchange (held->levelMatch);
     deltaEnabled.exchange (held->delta);
     compare.finishEnding();
+    return held;
+}
+
+void CorvelProcessor::bypassMovedElsewhere (bool on)
+{
+    // The value before the count, so a reader that sees the count move reads this value or a later one.
+    lastBypassFromElsewhere.exchange (on);
+    bypassChangesFromElsewhere.fetch_add (1);
 }
 
 void CorvelProcessor::undo()
@@ -88,9 +100,34 @@ void CorvelProcessor::bringStateTreeUpToDate()
 
 // Inside a gesture, so the host hears of it as of any other switch of bypass; the gesture listener
 // leaves it out of the undo history and the change listener does not take it for the host's.
-void CorvelProcessor::setBypassByCompare (bool on)
+//
+// Another thread may move bypass while the compare decides and sets (the host's automation, whose
+// listeners run after its value is set, and the gesture's callbacks, which run the host's own code).
+// Such a move ends the compare, and its value is the last word, yet the set here may land after it.
+// So once the set is done, and the compare no longer runs, the last move from elsewhere heard since
+// `movesSeen` is put back, until none came in while putting back. A compare that still runs was
+// ended by none of them: those came before it started, and its own set is the later one. Each round
+// is a short set; only a host moving bypass without pause could keep it going.
+void CorvelProcessor::setBypassByCompare (bool on, std::uint32_t movesSeen)
+{
+    storeBypassByCompare (on);
+
+    if (compare.phase() == BypassCompareState::Phase::running)
+        return;
+
+    for (auto moves = bypassChangesFromElsewhere.load(); moves != movesSeen; moves = bypassChangesFromElsewhere.load())
+    {
+        movesSeen = moves;
+
+        if (const auto fromElsewhere = lastBypassFromElsewhere.load(); isBypassed() != fromElsewhere)
+            storeBypassByCompare (fromElsewhere);
+    }
+}
+
+void CorvelProcessor::storeBypassByCompare (bool on)
 {
     const juce::ScopedValueSetter<bool> byCompare (bypassSetByCompare, true);
+    bypassValueByCompare = on;
     bypassParameter->beginChangeGesture();
     bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
     bypassParameter->endChangeGesture();

@@ -8,6 +8,7 @@
 #include "support/Artefacts.h"
 #include "support/DisplayLock.h"
 #include "support/HostRunner.h"
+#include "support/PrivateDisplay.h"
 #include "support/TemporaryHome.h"
 #include "support/XdoTool.h"
 
@@ -594,4 +595,85 @@ TEST (EditorInHost, AChosenMenuItemLeavesNothingOverTheEditor)
 
     EXPECT_LT (differing, covered.getWidth() * covered.getHeight() / 100)
         << "of " << covered.getWidth() * covered.getHeight();
+}
+
+namespace
+{
+/** Pixels of `box` whose colour differs clearly between two pictures of the editor. */
+int changedPixelsIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> box)
+{
+    int count = 0;
+
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto difference = std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                                    + std::abs (p.getBlue() - q.getBlue());
+            count += difference > 60 ? 1 : 0;
+        }
+
+    return count;
+}
+} // namespace
+
+// A fresh instance, the compare started with Alt-click on Bypass, then a plain click on Bypass, which ends it with
+// bypass off as the user had it: nothing is left to undo, so a click on Undo changes nothing. The window manager of
+// the shared test display takes Alt-clicks for itself, so this one runs on a display of its own.
+TEST (EditorInHost, APlainClickEndingTheCompareLeavesNothingToUndo)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display with a window manager";
+
+    const corvel::test::PrivateDisplay display;
+    ASSERT_TRUE (display.failure().isEmpty()) << display.failure();
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("kestrin-compare-" + juce::Uuid().toString());
+    folder.createDirectory();
+    const auto during = folder.getChildFile ("during.png"), after = folder.getChildFile ("after.png");
+
+    // In the editor at its base size: the footer's chips 22 px high at y = 594, Bypass against the right margin,
+    // Delta and Match to its left with 8 px gaps; the header's Undo button right of the preset group.
+    const juce::Rectangle<int> bypassChip { 716, 594, 96, 22 }, matchChip { 512, 594, 104, 22 };
+    const juce::Point<float> undoSpot { 610.0f, 25.0f };
+    const auto duringSeconds = 5 * slowdown;
+
+    EditorUser user ([&] (const juce::String& window)
+    {
+        const BlindUser steps { window };
+        juce::Thread::sleep (1500 * slowdown);
+        moveMouse (window, bypassChip.getCentre().toFloat());
+        xdotool ({ "keydown", "Alt_L", "click", "1", "keyup", "Alt_L" });
+
+        // The host photographs the compare; then the plain click and the Undo.
+        steps.waitForFile (during);
+        steps.clickAt (bypassChip.getCentre().toFloat());
+        steps.clickAt (undoSpot);
+        closeWindowAsUser (window);
+    });
+
+    const auto run = runHost ({ bundle(), "--open-editor", "60", "--screenshot-at",
+                                juce::String (duringSeconds) + "=" + during.getFullPathName(), "--screenshot",
+                                after.getFullPathName() },
+                              120000);
+    const auto failure = user.finish();
+    ASSERT_TRUE (failure.isEmpty()) << failure << "\nthe host said: " << run.output;
+    ASSERT_TRUE (run.succeeded()) << run.output;
+
+    const auto duringImage = juce::ImageFileFormat::loadFrom (during);
+    const auto afterImage = juce::ImageFileFormat::loadFrom (after);
+    ASSERT_TRUE (duringImage.isValid() && afterImage.isValid()) << folder.getFullPathName();
+
+    // The compare ran: the Match it forces on was lit, and is not once it ended (the user never touched Match).
+    const auto matchArea = matchChip.getWidth() * matchChip.getHeight();
+    ASSERT_GT (changedPixelsIn (duringImage, afterImage, matchChip), matchArea / 10) << "the Alt-click reached the editor";
+
+    EXPECT_EQ (parameterNamed (run.json, "Bypass").getProperty ("valueText", {}).toString(), "Off")
+        << "the Undo found a step that only the compare made";
+
+    if (! ::testing::Test::HasFailure())
+        folder.deleteRecursively();
+    else
+        ADD_FAILURE() << "the editor during and after the compare: " << folder.getFullPathName();
 }

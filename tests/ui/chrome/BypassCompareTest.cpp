@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace corvel;
 
@@ -164,14 +166,13 @@ void PrintTo (const Ending& ending, std::ostream* out)
     *out << ending.name << (ending.altClicks == 1 ? " (dry side)" : " (processed side)");
 }
 
-/** The row's name in the test's own name: its words run together in camel case. */
-std::string rowName (const ::testing::TestParamInfo<std::tuple<Ending, User>>& info)
+/** A row's words run together in camel case, as the test's own name. */
+std::string camelCase (const char* words)
 {
-    const auto& [ending, user] = info.param;
     std::string name;
     auto wordStarts = true;
 
-    for (const auto* c = ending.name; *c != 0; ++c)
+    for (const auto* c = words; *c != 0; ++c)
     {
         if (*c == '\'')
             continue; // "host's" is one word
@@ -186,7 +187,13 @@ std::string rowName (const ::testing::TestParamInfo<std::tuple<Ending, User>>& i
         wordStarts = false;
     }
 
-    return name + (user.match ? "_MatchOn" : "") + (user.delta ? "_DeltaOn" : "")
+    return name;
+}
+
+std::string rowName (const ::testing::TestParamInfo<std::tuple<Ending, User>>& info)
+{
+    const auto& [ending, user] = info.param;
+    return camelCase (ending.name) + (user.match ? "_MatchOn" : "") + (user.delta ? "_DeltaOn" : "")
            + (! user.match && ! user.delta ? "_MatchAndDeltaOff" : "");
 }
 
@@ -332,6 +339,174 @@ INSTANTIATE_TEST_SUITE_P (EachGestureAndUser, CompareEnding,
                           ::testing::Combine (::testing::ValuesIn (endings), ::testing::ValuesIn (users)), rowName);
 
 //==============================================================================
+// The undo history through a compare. Whichever way it ends, the history is the one the compare found, so that
+// Undo and Redo are lit as before and the next Undo takes back the user's own last step. Only a plain click on
+// Bypass that leaves bypass other than the user had it is a step of its own, from the user's bypass to the new one.
+struct HistoryEnding
+{
+    enum class Effect
+    {
+        none,           // the history is untouched
+        takesBackOne,   // an Undo: the user's last step moves to the redo side
+        redoesOne,      // a Redo: the step on the redo side comes back
+        addsOne,        // a load or an A/B switch: one step of its own
+        clickOnBypass   // one step when bypass ends other than the user had it
+    };
+
+    const char* name;
+    void (*gesture) (CompareRig&);
+    Effect effect;
+    int bypassSet = -1; // the bypass the gesture itself sets from outside the history, or -1
+};
+
+struct HistoryCase
+{
+    HistoryEnding ending;
+    bool userBypass;
+    int altClicks; // 1: the compare is on the dry side, 2: on the processed side
+};
+
+void PrintTo (const HistoryCase& c, std::ostream* out)
+{
+    *out << c.ending.name << (c.userBypass ? ", bypass on" : ", bypass off")
+         << (c.altClicks == 1 ? ", dry side" : ", processed side");
+}
+
+std::string historyCaseName (const ::testing::TestParamInfo<HistoryCase>& info)
+{
+    const auto& c = info.param;
+    return camelCase (c.ending.name) + (c.userBypass ? "_BypassOn" : "_BypassOff")
+           + (c.altClicks == 1 ? "_DrySide" : "_ProcessedSide");
+}
+
+using Effect = HistoryEnding::Effect;
+
+const HistoryEnding historyEndings[] {
+    { "plain click on Bypass", [] (CompareRig& r) { r.clickBypass(); }, Effect::clickOnBypass },
+    { "click on Match", [] (CompareRig& r) { r.press (r.editor->getMatchChip()); }, Effect::none },
+    { "click on Delta", [] (CompareRig& r) { r.press (r.editor->getDeltaChip()); }, Effect::none },
+    { "A/B chip", [] (CompareRig& r) { r.press (r.editor->getHeader().getChipB()); }, Effect::addsOne },
+    { "next preset", [] (CompareRig& r) { r.press (r.editor->getHeader().getNextButton()); }, Effect::addsOne },
+    { "previous preset", [] (CompareRig& r) { r.press (r.editor->getHeader().getPreviousButton()); },
+      Effect::addsOne },
+    { "loading a preset",
+      [] (CompareRig& r)
+      {
+          r.processor.presetManager.loadPreset (0);
+          test::pumpPendingMessages();
+      },
+      Effect::addsOne },
+    { "Undo", [] (CompareRig& r) { r.clickUndo(); }, Effect::takesBackOne },
+    { "Redo", [] (CompareRig& r) { r.clickRedo(); }, Effect::redoesOne },
+    { "closing the last editor",
+      [] (CompareRig& r)
+      {
+          r.editor.reset();
+          r.open();
+          test::pumpPendingMessages();
+      },
+      Effect::none },
+    { "host automation of bypass on", [] (CompareRig& r) { std::thread ([&r] { r.set ("bypass", 1.0f); }).join(); },
+      Effect::none, 1 },
+    { "host automation of bypass off", [] (CompareRig& r) { std::thread ([&r] { r.set ("bypass", 0.0f); }).join(); },
+      Effect::none, 0 },
+};
+
+std::vector<HistoryCase> historyCases()
+{
+    std::vector<HistoryCase> cases;
+
+    for (const auto& ending : historyEndings)
+        for (const auto userBypass : { false, true })
+            for (const auto altClicks : { 1, 2 })
+                cases.push_back ({ ending, userBypass, altClicks });
+
+    return cases;
+}
+
+class CompareHistory : public CompareRig, public ::testing::WithParamInterface<HistoryCase>
+{
+protected:
+    int undoSteps() { return processor.undoManager.getUndoDescriptions().size(); }
+    int redoSteps() { return processor.undoManager.getRedoDescriptions().size(); }
+};
+
+TEST_P (CompareHistory, EndingLeavesTheHistoryAsTheCompareFoundIt)
+{
+    const auto& [ending, userBypass, altClicks] = GetParam();
+    constexpr float editedGainDb = 3.0f; // neither the start's gain nor a factory preset's
+
+    // The user's own history: bypass as the case has it, by a click of its own, then an edit of the gain.
+    processor.undoManager.clearUndoHistory();
+
+    if (userBypass)
+        clickBypass();
+
+    edit ("gain", editedGainDb);
+
+    if (ending.effect == Effect::redoesOne)
+        clickUndo();
+
+    const auto undoBefore = undoSteps(), redoBefore = redoSteps();
+    const auto gainBefore = gainDb();
+
+    for (int i = 0; i < altClicks; ++i)
+        altClickBypass();
+
+    ASSERT_TRUE (processor.isBypassCompareActive());
+    const auto drySide = altClicks == 1;
+    ASSERT_EQ (bypassed(), drySide);
+
+    ending.gesture (*this);
+    test::pumpPendingMessages();
+    ASSERT_FALSE (processor.isBypassCompareActive());
+
+    const auto bypassAfter = ending.bypassSet >= 0                          ? ending.bypassSet == 1
+                             : ending.effect == Effect::clickOnBypass ? ! drySide
+                                                                      : userBypass;
+    EXPECT_EQ (bypassed(), bypassAfter);
+
+    const auto addsOne = ending.effect == Effect::addsOne
+                         || (ending.effect == Effect::clickOnBypass && bypassAfter != userBypass);
+    const auto undoExpected = undoBefore + (addsOne || ending.effect == Effect::redoesOne ? 1 : 0)
+                              - (ending.effect == Effect::takesBackOne ? 1 : 0);
+    const auto redoExpected = addsOne ? 0
+                                      : redoBefore + (ending.effect == Effect::takesBackOne ? 1 : 0)
+                                            - (ending.effect == Effect::redoesOne ? 1 : 0);
+    EXPECT_EQ (undoSteps(), undoExpected);
+    EXPECT_EQ (redoSteps(), redoExpected);
+    EXPECT_EQ (editor->getHeader().getUndoButton().active, undoExpected > 0);
+    EXPECT_EQ (editor->getHeader().getRedoButton().active, redoExpected > 0);
+
+    // The next Undo takes back the user's last step: the ending's own step when it made one, else the edit
+    // of the gain, or, when the ending was itself an Undo, the click that switched bypass on.
+    const auto gainAtEnd = gainDb();
+
+    if (undoExpected == 0)
+        return;
+
+    clickUndo();
+
+    if (addsOne)
+    {
+        EXPECT_EQ (bypassed(), userBypass) << "back to the user's own bypass, never to a flip of the compare";
+        EXPECT_NEAR (gainDb(), gainBefore, 1e-3f);
+    }
+    else if (ending.effect == Effect::takesBackOne)
+    {
+        EXPECT_FALSE (bypassed()) << "the user's click on Bypass taken back";
+        EXPECT_NEAR (gainDb(), gainAtEnd, 1e-3f);
+    }
+    else
+    {
+        EXPECT_EQ (bypassed(), bypassAfter);
+        EXPECT_NEAR (gainDb(), productGainDb, 1e-3f) << "the user's edit taken back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EachEnding, CompareHistory, ::testing::ValuesIn (historyCases()), historyCaseName);
+
+//==============================================================================
 class Compare : public CompareRig
 {
 };
@@ -461,5 +636,192 @@ TEST_F (Compare, AStartRacingAnEndingOnAnotherThreadNeverTakesTheForcedFlagsForT
     EXPECT_FALSE (processor.isBypassCompareActive());
     EXPECT_FALSE (processor.levelMatchEnabled.load());
     EXPECT_TRUE (processor.deltaEnabled.load());
+}
+/** The host's own code, run by the library when a gesture on bypass begins. It may move bypass there: through its
+    edit controller on the message thread, or on another thread, as a VST3 host's automation does, with the value
+    set first and its listeners told after (the library lets them in only once the gesture's callbacks are done). */
+struct HostMovesBypassInsideTheGesture final : juce::AudioProcessorListener
+{
+    juce::AudioProcessorParameter& bypass;
+    int bypassIndex;
+    float value = 0.0f;
+    bool onAnotherThread = false; // and its listeners heard only after the compare's own value is set
+    bool armed = false;
+    std::thread late;
+
+    explicit HostMovesBypassInsideTheGesture (juce::AudioProcessorParameter& parameter)
+        : bypass (parameter), bypassIndex (parameter.getParameterIndex())
+    {
+    }
+
+    ~HostMovesBypassInsideTheGesture() override { finish(); }
+
+    void finish()
+    {
+        if (late.joinable())
+            late.join();
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        if (! armed || index != bypassIndex)
+            return;
+
+        armed = false;
+
+        if (! onAnotherThread)
+        {
+            bypass.setValueNotifyingHost (value);
+            return;
+        }
+
+        std::thread ([this] { bypass.setValue (value); }).join();
+        late = std::thread (
+            [this]
+            {
+                juce::Thread::sleep (20); // the compare has set its value by now
+                bypass.sendValueChangedMessageToListeners (value);
+            });
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+TEST_F (Compare, NoValueOfTheCompareLandsAfterTheHostEndedIt)
+{
+    struct Row
+    {
+        const char* name;
+        int altClicksBefore; // 0: the click starts the compare; 1: it flips from the dry side; 2: from the processed
+        float hostValue;
+        bool onAnotherThread;
+        bool runsAfter, bypassAfter;
+    };
+
+    const Row rows[] {
+        { "a start, the host switching bypass off", 0, 0.0f, false, false, false },
+        // On the message thread, a value that is the compare's own cannot be told from it: the compare runs on.
+        { "a start, the host switching bypass on as well", 0, 1.0f, false, true, true },
+        { "a flip to the processed side, the host switching bypass on", 1, 1.0f, false, false, true },
+        { "a flip to the dry side, the host switching bypass off", 2, 0.0f, false, false, false },
+        // The host's value was set first, so the compare's own set came later and stands: the compare runs on.
+        { "a start, the host's automation heard late", 0, 0.0f, true, true, true },
+        { "a flip to the processed side, the host's automation heard late", 1, 1.0f, true, true, false },
+    };
+
+    editor.reset();
+    processor.levelMatchEnabled = false;
+    processor.deltaEnabled = true;
+    auto& bypass = parameter ("bypass");
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        HostMovesBypassInsideTheGesture host (bypass);
+        processor.addListener (&host);
+
+        for (int i = 0; i < row.altClicksBefore; ++i)
+            processor.flipBypassCompare();
+
+        host.value = row.hostValue;
+        host.onAnotherThread = row.onAnotherThread;
+        host.armed = true;
+        const auto dryHeard = processor.flipBypassCompare();
+        host.finish();
+        processor.removeListener (&host);
+
+        EXPECT_EQ (processor.isBypassCompareActive(), row.runsAfter);
+        EXPECT_EQ (bypassed(), row.bypassAfter);
+        EXPECT_EQ (dryHeard, row.bypassAfter) << "what the click answers is what plays";
+
+        if (! row.runsAfter)
+        {
+            EXPECT_FALSE (processor.levelMatchEnabled.load()) << "given back";
+            EXPECT_TRUE (processor.deltaEnabled.load()) << "given back";
+
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            test::TestProduct reopened;
+            reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (reopened.parameters.getParameter ("bypass")->getValue() >= 0.5f, row.bypassAfter)
+                << "a save stores the host's bypass";
+        }
+
+        processor.endBypassCompare();
+        set ("bypass", 0.0f);
+        processor.levelMatchEnabled = false;
+        processor.deltaEnabled = true;
+    }
+}
+
+// The same without a hook: the host's automation lands wherever it falls during starts and flips.
+TEST_F (Compare, HostAutomationDuringStartsAndFlipsNeverLeavesTheCompareOverBypass)
+{
+    constexpr int rounds = 20000;
+    editor.reset();
+    auto& bypass = parameter ("bypass");
+
+    std::atomic<int> go { 0 }, done { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<float> hostValue { 0.0f };
+
+    std::thread host (
+        [&]
+        {
+            juce::Random random (7);
+
+            for (int round = 1; ! stop.load(); ++round)
+            {
+                while (go.load() < round && ! stop.load())
+                    std::this_thread::yield();
+
+                if (stop.load())
+                    break;
+
+                for (auto spin = random.nextInt (2000); --spin > 0;)
+                    juce::ignoreUnused (go.load());
+
+                bypass.setValueNotifyingHost (hostValue.load());
+                done.store (round);
+            }
+        });
+
+    int leftOver = 0, rejected = 0;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto flips = round % 3; // 0: a start; 1 or 2: a flip from the dry or the processed side
+
+        for (int i = 0; i < flips; ++i)
+            processor.flipBypassCompare();
+
+        hostValue.store (round % 2 == 0 ? 1.0f : 0.0f);
+        go.store (round);
+        processor.flipBypassCompare();
+
+        while (done.load() < round)
+            std::this_thread::yield();
+
+        // Once both are through: either the host's move ended the compare and its bypass plays, or the move came
+        // before the compare's own value, which stands while the compare runs.
+        if (! processor.isBypassCompareActive())
+        {
+            if (bypassed() != (hostValue.load() >= 0.5f))
+                ++leftOver;
+        }
+        else if (processor.levelMatchEnabled.load() != true || processor.deltaEnabled.load())
+        {
+            ++rejected;
+        }
+
+        processor.endBypassCompare();
+    }
+
+    stop = true;
+    host.join();
+
+    EXPECT_EQ (leftOver, 0) << "rounds in which the compare's value outlived its ending";
+    EXPECT_EQ (rejected, 0) << "rounds in which a running compare lost the flags it forces";
 }
 } // namespace
