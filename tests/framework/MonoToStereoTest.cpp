@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -164,6 +165,15 @@ Set channelSet (int channels)
     return channels == 0 ? Set::disabled() : Set::canonicalChannelSet (channels);
 }
 
+/** The sidechain a case sets up, as its row prints it. */
+const char* sidechainOf (Options options, int channels)
+{
+    return ! options.sidechain ? "no sidechain bus"
+           : channels == 0     ? "sidechain disabled"
+           : channels == 1     ? "mono sidechain"
+                               : "stereo sidechain";
+}
+
 struct SidechainCase
 {
     const char* name;
@@ -173,6 +183,13 @@ struct SidechainCase
     int expectedChannels;    // what the product must see; 0 means no sidechain at all
     int blockLength;
 };
+
+void PrintTo (const SidechainCase& c, std::ostream* out)
+{
+    *out << (c.mainInputChannels == 1 ? "mono" : "stereo") << " main input, "
+         << sidechainOf (c.options, c.sidechainChannels) << (c.options.monoToStereo ? ", mono to stereo" : "")
+         << ", blocks of " << c.blockLength;
+}
 
 struct MonoToStereoSidechain : MonoToStereo, ::testing::WithParamInterface<SidechainCase>
 {
@@ -254,6 +271,12 @@ struct ShortBufferCase
     int sidechainChannels;
     int hostChannels;        // fewer than the layout asks for
 };
+
+void PrintTo (const ShortBufferCase& c, std::ostream* out)
+{
+    *out << "mono main input, " << sidechainOf (c.options, c.sidechainChannels) << ", " << c.hostChannels
+         << (c.hostChannels == 1 ? " channel" : " channels") << " from the host";
+}
 
 struct MonoToStereoShortBuffer : MonoToStereo, ::testing::WithParamInterface<ShortBufferCase>
 {

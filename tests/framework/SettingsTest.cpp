@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace
@@ -269,6 +270,11 @@ struct UnreadableSettings
     std::string bytes;
 };
 
+void PrintTo (const UnreadableSettings& file, std::ostream* out)
+{
+    *out << file.what;
+}
+
 std::vector<UnreadableSettings> unreadableSettings()
 {
     const std::string keys = "<PROPERTIES><VALUE name=\"skin\" val=\"dark\"/><VALUE name=\"other\" val=\"1\"/></PROPERTIES>";
@@ -389,6 +395,20 @@ enum class SettingsLink
     toAFileElsewhere
 };
 
+void PrintTo (SettingsLink link, std::ostream* out)
+{
+    *out << (link == SettingsLink::dangling ? "a dangling link"
+             : link == SettingsLink::loop   ? "a link to itself"
+                                            : "a link to a file elsewhere");
+}
+
+std::string linkName (const ::testing::TestParamInfo<SettingsLink>& test)
+{
+    return test.param == SettingsLink::dangling ? "Dangling"
+           : test.param == SettingsLink::loop   ? "Loop"
+                                                : "ToAFileElsewhere";
+}
+
 struct SettingsLinkLeftAlone : SettingsFile, ::testing::WithParamInterface<SettingsLink>
 {
 };
@@ -420,5 +440,7 @@ TEST_P (SettingsLinkLeftAlone, IsNeitherReplacedNorWrittenThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, SettingsLinkLeftAlone,
-                          ::testing::Values (SettingsLink::dangling, SettingsLink::loop, SettingsLink::toAFileElsewhere));
+                          ::testing::Values (SettingsLink::dangling, SettingsLink::loop,
+                                             SettingsLink::toAFileElsewhere),
+                          linkName);
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -393,7 +394,17 @@ std::string nameOfBuild (const ::testing::TestParamInfo<LadderPairBuild>& info)
     constexpr const char* buildNames[] { "Sse2", "Avx2Fma", "Avx512" };
     return buildNames[static_cast<int> (info.param)];
 }
+} // namespace
 
+// In the build's own namespace, not the file's anonymous one: the test framework finds a printer by the type.
+void PrintTo (LadderPairBuild build, std::ostream* out)
+{
+    constexpr const char* buildNames[] { "SSE2", "AVX2 with FMA", "AVX-512" };
+    *out << buildNames[static_cast<int> (build)];
+}
+
+namespace
+{
 INSTANTIATE_TEST_SUITE_P (KernelEquivalence, SideBySideLadders,
                           ::testing::Values (LadderPairBuild::sse2, LadderPairBuild::avx2Fma, LadderPairBuild::avx512),
                           nameOfBuild);
