@@ -61,24 +61,15 @@ struct PlateImageCache::Entry
     juce::Image image;
 };
 
-class PlateImageCache::RenderJob final : public juce::ThreadPoolJob
+/** A plate for a worker to render, and what a clear selects it by. */
+struct PlateImageCache::RenderJob
 {
-public:
-    RenderJob (PlateImageCache& owner, std::shared_ptr<Entry> toRender)
-        : juce::ThreadPoolJob ("plate"), cache (owner), entry (std::move (toRender))
-    {}
+    PlateImageCache* cache = nullptr;
+    std::shared_ptr<Entry> entry;
 
-    JobStatus runJob() override
-    {
-        cache.render (entry, Asker::worker);
-        return jobHasFinished;
-    }
+    void operator()() const { cache->render (entry, Asker::worker); }
 
     bool wasAskedForBefore (std::uint64_t generation) const noexcept { return entry->generation < generation; }
-
-private:
-    PlateImageCache& cache;
-    std::shared_ptr<Entry> entry;
 };
 
 juce::Image renderPlateImage (const PlateImageKey& key)
@@ -109,16 +100,17 @@ PlateImageCache::PlateImageCache()
     const auto others = usableCores() - 1;
 
     if (others > 0)
-        workers = std::make_unique<juce::ThreadPool> (juce::ThreadPoolOptions {}
-                                                          .withThreadName ("Plate renderer")
-                                                          .withNumberOfThreads (juce::jmin (others, mostWorkers)));
+    {
+        workers = std::make_unique<WorkerThreads<RenderJob>> (juce::jmin (others, mostWorkers), "Plate renderer");
+
+        if (workers->getNumThreads() == 0)
+            workers.reset(); // the system had no thread to give: every plate renders where it is asked for
+    }
 }
 
 PlateImageCache::~PlateImageCache()
 {
-    if (workers != nullptr)
-        workers->removeAllJobs (true, -1);
-
+    // Drops the plates no worker has begun and waits, for as long as it takes, for the ones being rendered.
     workers.reset();
     instance = nullptr;
 }
@@ -157,7 +149,7 @@ void PlateImageCache::prepare (const PlateImageKey& key)
             return;
     }
 
-    workers->addJob (new RenderJob (*this, std::move (entry)), true);
+    workers->add ({ this, std::move (entry) });
 }
 
 void PlateImageCache::render (const std::shared_ptr<Entry>& entry, Asker asker)
@@ -254,20 +246,7 @@ void PlateImageCache::clear()
 
     // Takes the cleared plates no worker has started off the queue. Outside the lock, which a finishing worker
     // takes, and without waiting for the running ones: they drop what they render themselves.
-    struct AskedForBefore final : juce::ThreadPool::JobSelector
-    {
-        explicit AskedForBefore (std::uint64_t g) : clearedGeneration (g) {}
-
-        bool isJobSuitable (juce::ThreadPoolJob* job) override
-        {
-            const auto* plate = dynamic_cast<RenderJob*> (job);
-            return plate != nullptr && plate->wasAskedForBefore (clearedGeneration);
-        }
-
-        std::uint64_t clearedGeneration;
-    } selector (cleared);
-
-    workers->removeAllJobs (false, 0, &selector);
+    workers->removeQueued ([cleared] (const RenderJob& job) { return job.wasAskedForBefore (cleared); });
 }
 
 bool PlateImageCache::isStored (const PlateImageKey& key) const
@@ -279,18 +258,8 @@ bool PlateImageCache::isStored (const PlateImageKey& key) const
 
 bool PlateImageCache::waitUntilWorkersAreIdle (int timeoutMs) const
 {
-    const auto start = juce::Time::getMillisecondCounter();
-
-    // A job leaves the pool only after it has stored (or dropped) its plate.
-    while (workers != nullptr && workers->getNumJobs() > 0)
-    {
-        if (juce::Time::getMillisecondCounter() - start >= static_cast<juce::uint32> (timeoutMs))
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
+    // A job counts until it has stored (or dropped) its plate.
+    return workers == nullptr || workers->waitUntilIdle (std::chrono::milliseconds (timeoutMs));
 }
 
 int PlateImageCache::getRenderCount() const

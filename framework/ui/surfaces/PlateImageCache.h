@@ -4,6 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "framework/ui/surfaces/RenderedImageBudget.h"
+#include "framework/ui/surfaces/WorkerThreads.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -77,7 +78,7 @@ public:
 
 private:
     struct Entry;
-    class RenderJob;
+    struct RenderJob;
 
     PlateImageCache();
     enum class Asker
@@ -96,7 +97,9 @@ private:
     RenderedImageBudget::StoredBytes bytes;
     int renderCount = 0;
     std::uint64_t generation = 0; // advanced by every clear; an entry of an older one is no longer wanted
-    std::unique_ptr<juce::ThreadPool> workers; // last, so it is stopped before the entries go
+    // Last, so that the workers are joined before the entries go. Joined, not stopped within a time limit: the
+    // cache goes at shutdown, when a host under load may keep an idle worker waiting for the CPU for long.
+    std::unique_ptr<WorkerThreads<RenderJob>> workers;
 
     static inline PlateImageCache* instance = nullptr;
 
