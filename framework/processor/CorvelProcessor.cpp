@@ -169,13 +169,17 @@ void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     // A held transaction (a preset load, an A/B switch) takes in every gesture made inside it.
     const auto startsNewStep = heldUndoTransactions == 0;
 
+    // An undo step sets back the value the state tree holds when the edit comes in, and the library
+    // copies values into the tree only on a timer: a value set outside the history a moment ago (the
+    // host's automation, the compare's ending) would be missing from it. This parameter's value alone
+    // is brought in: the library's own flush takes the state's lock, which a restore on another
+    // thread holds while it waits for this parameter's listener lock, held here.
+    if (auto node = stateNodeOf (parameterIndex); node.isValid())
+        if (const auto* ranged = rangedParameter (parameterIndex))
+            node.setProperty (ids::value, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+
     if (openGestures.empty())
     {
-        // An undo step sets back the value the state tree holds when the edit comes in, and the
-        // library copies values into the tree only on a timer: a value set outside the history a
-        // moment ago (the host's automation, the compare's ending) would be missing from it.
-        bringStateTreeUpToDate();
-
         if (startsNewStep)
             undoManager.beginNewTransaction();
     }
@@ -236,25 +240,32 @@ void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int
     if (openGestures.count (parameterIndex) == 0)
         return;
 
-    const auto& allParameters = getParameters();
+    auto node = stateNodeOf (parameterIndex);
+    const auto* ranged = rangedParameter (parameterIndex);
 
-    if (! juce::isPositiveAndBelow (parameterIndex, allParameters.size()))
-        return;
-
-    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (allParameters[parameterIndex]);
-
-    if (ranged == nullptr)
-        return;
-
-    auto node = parameters.state.getChildWithProperty (ids::id, ranged->paramID);
-
-    if (! node.isValid())
+    if (! node.isValid() || ranged == nullptr)
         return;
 
     if (parameterIndex == bypassIndex)
         recordBypassGesture (node, newValue, endedCompare);
     else
         node.setProperty (ids::value, ranged->convertFrom0to1 (newValue), &undoManager);
+}
+
+const juce::RangedAudioParameter* CorvelProcessor::rangedParameter (int parameterIndex) const
+{
+    const auto& allParameters = getParameters();
+
+    if (! juce::isPositiveAndBelow (parameterIndex, allParameters.size()))
+        return nullptr;
+
+    return dynamic_cast<const juce::RangedAudioParameter*> (allParameters[parameterIndex]);
+}
+
+juce::ValueTree CorvelProcessor::stateNodeOf (int parameterIndex) const
+{
+    const auto* ranged = rangedParameter (parameterIndex);
+    return ranged != nullptr ? parameters.state.getChildWithProperty (ids::id, ranged->paramID) : juce::ValueTree();
 }
 
 namespace

@@ -257,6 +257,8 @@ private:
     void storeBypassByCompare (bool on);
     std::optional<BypassCompareState::Held> releaseCompareHolds (bool moveBypassBack);
     void bypassMovedElsewhere (bool on);
+    const juce::RangedAudioParameter* rangedParameter (int parameterIndex) const;
+    juce::ValueTree stateNodeOf (int parameterIndex) const;
     void recordBypassGesture (juce::ValueTree& node, float newValue,
                               const std::optional<BypassCompareState::Held>& endedCompare);
     void bringStateTreeUpToDate();
