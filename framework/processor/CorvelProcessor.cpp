@@ -270,33 +270,32 @@ juce::ValueTree CorvelProcessor::stateNodeOf (int parameterIndex) const
 
 namespace
 {
-    /** A click on Bypass that ended a compare, as one undo step from the bypass the user had before
-        the compare to the one the click set. The tree may still hold one of the compare's flips,
-        which a step taken from the tree would set back. */
-    class BypassStep final : public juce::UndoableAction
+/** A click on Bypass that ended a compare, as one undo step from the bypass the user had before
+    the compare to the one the click set. The tree may still hold one of the compare's flips,
+    which a step taken from the tree would set back. */
+class BypassStep final : public juce::UndoableAction
+{
+public:
+    BypassStep (juce::ValueTree nodeToSet, bool wasOn, bool isOn)
+        : node (std::move (nodeToSet)), before (wasOn ? 1.0 : 0.0), after (isOn ? 1.0 : 0.0)
+    {}
+
+    bool perform() override
     {
-    public:
-        BypassStep (juce::ValueTree nodeToSet, bool wasOn, bool isOn)
-            : node (std::move (nodeToSet)), before (wasOn ? 1.0 : 0.0), after (isOn ? 1.0 : 0.0)
-        {
-        }
+        node.setProperty (ids::value, after, nullptr);
+        return true;
+    }
 
-        bool perform() override
-        {
-            node.setProperty (ids::value, after, nullptr);
-            return true;
-        }
+    bool undo() override
+    {
+        node.setProperty (ids::value, before, nullptr);
+        return true;
+    }
 
-        bool undo() override
-        {
-            node.setProperty (ids::value, before, nullptr);
-            return true;
-        }
-
-    private:
-        juce::ValueTree node;
-        double before, after;
-    };
+private:
+    juce::ValueTree node;
+    double before, after;
+};
 } // namespace
 
 void CorvelProcessor::recordBypassGesture (juce::ValueTree& node, float newValue,

@@ -667,7 +667,8 @@ TEST (EditorInHost, APlainClickEndingTheCompareLeavesNothingToUndo)
 
     // The compare ran: the Match it forces on was lit, and is not once it ended (the user never touched Match).
     const auto matchArea = matchChip.getWidth() * matchChip.getHeight();
-    ASSERT_GT (changedPixelsIn (duringImage, afterImage, matchChip), matchArea / 10) << "the Alt-click reached the editor";
+    ASSERT_GT (changedPixelsIn (duringImage, afterImage, matchChip), matchArea / 10)
+        << "the Alt-click reached the editor";
 
     EXPECT_EQ (parameterNamed (run.json, "Bypass").getProperty ("valueText", {}).toString(), "Off")
         << "the Undo found a step that only the compare made";

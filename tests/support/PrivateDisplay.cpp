@@ -6,40 +6,40 @@ namespace corvel::test
 {
 namespace
 {
-    /** The system's openbox configuration without the mouse bindings that hold Alt. */
-    juce::String configurationWithoutAltBindings()
-    {
-        auto xml = juce::parseXML (juce::File ("/etc/xdg/openbox/rc.xml"));
+/** The system's openbox configuration without the mouse bindings that hold Alt. */
+juce::String configurationWithoutAltBindings()
+{
+    auto xml = juce::parseXML (juce::File ("/etc/xdg/openbox/rc.xml"));
 
-        if (xml == nullptr)
-            return {};
+    if (xml == nullptr)
+        return {};
 
-        if (auto* mouse = xml->getChildByName ("mouse"))
-            for (auto* context : mouse->getChildWithTagNameIterator ("context"))
-                for (auto* bind = context->getFirstChildElement(); bind != nullptr;)
-                {
-                    auto* next = bind->getNextElement();
+    if (auto* mouse = xml->getChildByName ("mouse"))
+        for (auto* context : mouse->getChildWithTagNameIterator ("context"))
+            for (auto* bind = context->getFirstChildElement(); bind != nullptr;)
+            {
+                auto* next = bind->getNextElement();
 
-                    if (bind->hasTagName ("mousebind") && bind->getStringAttribute ("button").contains ("A-"))
-                        context->removeChildElement (bind, true);
+                if (bind->hasTagName ("mousebind") && bind->getStringAttribute ("button").contains ("A-"))
+                    context->removeChildElement (bind, true);
 
-                    bind = next;
-                }
+                bind = next;
+            }
 
-        return xml->toString();
-    }
+    return xml->toString();
+}
 
-    bool windowManagerAnnounced()
-    {
-        juce::ChildProcess xprop;
+bool windowManagerAnnounced()
+{
+    juce::ChildProcess xprop;
 
-        if (! xprop.start ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }, juce::ChildProcess::wantStdOut))
-            return false;
+    if (! xprop.start ({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }, juce::ChildProcess::wantStdOut))
+        return false;
 
-        const auto output = xprop.readAllProcessOutput();
-        xprop.waitForProcessToFinish (5000);
-        return output.contains ("window id");
-    }
+    const auto output = xprop.readAllProcessOutput();
+    xprop.waitForProcessToFinish (5000);
+    return output.contains ("window id");
+}
 } // namespace
 
 PrivateDisplay::PrivateDisplay (const juce::String& screenSize)

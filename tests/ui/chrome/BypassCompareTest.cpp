@@ -346,11 +346,11 @@ struct HistoryEnding
 {
     enum class Effect
     {
-        none,           // the history is untouched
-        takesBackOne,   // an Undo: the user's last step moves to the redo side
-        redoesOne,      // a Redo: the step on the redo side comes back
-        addsOne,        // a load or an A/B switch: one step of its own
-        clickOnBypass   // one step when bypass ends other than the user had it
+        none,         // the history is untouched
+        takesBackOne, // an Undo: the user's last step moves to the redo side
+        redoesOne,    // a Redo: the step on the redo side comes back
+        addsOne,      // a load or an A/B switch: one step of its own
+        clickOnBypass // one step when bypass ends other than the user had it
     };
 
     const char* name;
@@ -387,8 +387,7 @@ const HistoryEnding historyEndings[] {
     { "click on Delta", [] (CompareRig& r) { r.press (r.editor->getDeltaChip()); }, Effect::none },
     { "A/B chip", [] (CompareRig& r) { r.press (r.editor->getHeader().getChipB()); }, Effect::addsOne },
     { "next preset", [] (CompareRig& r) { r.press (r.editor->getHeader().getNextButton()); }, Effect::addsOne },
-    { "previous preset", [] (CompareRig& r) { r.press (r.editor->getHeader().getPreviousButton()); },
-      Effect::addsOne },
+    { "previous preset", [] (CompareRig& r) { r.press (r.editor->getHeader().getPreviousButton()); }, Effect::addsOne },
     { "loading a preset",
       [] (CompareRig& r)
       {
@@ -461,7 +460,7 @@ TEST_P (CompareHistory, EndingLeavesTheHistoryAsTheCompareFoundIt)
     test::pumpPendingMessages();
     ASSERT_FALSE (processor.isBypassCompareActive());
 
-    const auto bypassAfter = ending.bypassSet >= 0                          ? ending.bypassSet == 1
+    const auto bypassAfter = ending.bypassSet >= 0                    ? ending.bypassSet == 1
                              : ending.effect == Effect::clickOnBypass ? ! drySide
                                                                       : userBypass;
     EXPECT_EQ (bypassed(), bypassAfter);
@@ -651,8 +650,7 @@ struct HostMovesBypassInsideTheGesture final : juce::AudioProcessorListener
 
     explicit HostMovesBypassInsideTheGesture (juce::AudioProcessorParameter& parameter)
         : bypass (parameter), bypassIndex (parameter.getParameterIndex())
-    {
-    }
+    {}
 
     ~HostMovesBypassInsideTheGesture() override { finish(); }
 
