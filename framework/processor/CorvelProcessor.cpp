@@ -174,8 +174,8 @@ void CorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProc
     // host's automation, the compare's ending) would be missing from it. This parameter's value alone
     // is brought in: the library's own flush takes the state's lock, which a restore on another
     // thread holds while it waits for this parameter's listener lock, held here.
-    if (auto node = stateNodeOf (parameterIndex); node.isValid())
-        if (const auto* ranged = rangedParameter (parameterIndex))
+    if (const auto* ranged = rangedParameter (parameterIndex))
+        if (auto node = stateNodeOf (*ranged); node.isValid())
             node.setProperty (ids::value, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
 
     if (openGestures.empty())
@@ -240,10 +240,14 @@ void CorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int
     if (openGestures.count (parameterIndex) == 0)
         return;
 
-    auto node = stateNodeOf (parameterIndex);
     const auto* ranged = rangedParameter (parameterIndex);
 
-    if (! node.isValid() || ranged == nullptr)
+    if (ranged == nullptr)
+        return;
+
+    auto node = stateNodeOf (*ranged);
+
+    if (! node.isValid())
         return;
 
     if (parameterIndex == bypassIndex)
@@ -262,10 +266,9 @@ const juce::RangedAudioParameter* CorvelProcessor::rangedParameter (int paramete
     return dynamic_cast<const juce::RangedAudioParameter*> (allParameters[parameterIndex]);
 }
 
-juce::ValueTree CorvelProcessor::stateNodeOf (int parameterIndex) const
+juce::ValueTree CorvelProcessor::stateNodeOf (const juce::RangedAudioParameter& parameter) const
 {
-    const auto* ranged = rangedParameter (parameterIndex);
-    return ranged != nullptr ? parameters.state.getChildWithProperty (ids::id, ranged->paramID) : juce::ValueTree();
+    return parameters.state.getChildWithProperty (ids::id, parameter.paramID);
 }
 
 namespace

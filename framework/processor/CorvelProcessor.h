@@ -258,7 +258,7 @@ private:
     std::optional<BypassCompareState::Held> releaseCompareHolds (bool moveBypassBack);
     void bypassMovedElsewhere (bool on);
     const juce::RangedAudioParameter* rangedParameter (int parameterIndex) const;
-    juce::ValueTree stateNodeOf (int parameterIndex) const;
+    juce::ValueTree stateNodeOf (const juce::RangedAudioParameter& parameter) const;
     void recordBypassGesture (juce::ValueTree& node, float newValue,
                               const std::optional<BypassCompareState::Held>& endedCompare);
     void bringStateTreeUpToDate();
